@@ -1,0 +1,54 @@
+#include "catalogue/arena.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace catlog {
+
+arena::~arena() {
+  while (last_) {
+    block* previous = last_->previous;
+    std::free(last_);
+    last_ = previous;
+  }
+}
+
+void* arena::allocate(size_t size) {
+  constexpr size_t align = alignof(std::max_align_t);
+  size = (size + align - 1) & ~(align - 1);
+  if (static_cast<size_t>(end_ - next_) < size) {
+    constexpr size_t header = (sizeof(block) + align - 1) & ~(align - 1);
+    size_t want = header + (size > block_size ? size : block_size);
+    if (want > limit_ - taken_) return nullptr;
+    void* raw = std::malloc(want);
+    if (!raw) return nullptr;
+    taken_ += want;
+    block* b = static_cast<block*>(raw);
+    b->previous = last_;
+    last_ = b;
+    next_ = static_cast<char*>(raw) + header;
+    end_ = static_cast<char*>(raw) + want;
+  }
+  void* p = next_;
+  next_ += size;
+  return p;
+}
+
+char* arena::copy(std::string_view text) {
+  // Texts need no alignment; take them byte-exact from the current block.
+  size_t size = text.size() + 1;
+  char* p;
+  if (static_cast<size_t>(end_ - next_) >= size) {
+    p = next_;
+    next_ += size;
+  } else {
+    p = static_cast<char*>(allocate(size));
+    if (!p) return nullptr;
+  }
+  std::memcpy(p, text.data(), text.size());
+  p[text.size()] = '\0';
+  return p;
+}
+
+}  // namespace catlog

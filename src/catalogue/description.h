@@ -1,0 +1,45 @@
+#pragma once
+// Description lookup: a song's description comes from the description file
+// (desc.ini), one "key=description" per line.
+//
+// - The key is the text before the first "=" of a line, compared byte for
+//   byte with the song's title, letter case included; a line without "="
+//   never matches.
+// - The description is the rest of the line with its line end (further "="
+//   belong to it); the first matching line wins.
+// - Lines come from the line reader, so each piece of an over-long line counts
+//   as a line of its own, and a last line without a line end counts too.
+// - A missing file gives no descriptions and no message.
+//
+// The file is read once, on the first lookup, into an index from key to its
+// first description; every description is held once and shared by the songs
+// that carry it.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "catalogue/records.h"
+#include "platform/file_system.h"
+
+namespace catlog {
+
+class description_index {
+ public:
+  description_index(file_system& fs, std::string dos_path);
+  ~description_index();
+  description_index(const description_index&) = delete;
+  description_index& operator=(const description_index&) = delete;
+
+  // Sets `s.description` from the song's title: a view into the index, or a
+  // view with a null data pointer when there is none.
+  void get_description(song& s);
+
+ private:
+  struct index;
+  file_system& fs_;
+  std::string dos_path_;
+  std::unique_ptr<index> index_;  // built on the first lookup
+};
+
+}  // namespace catlog

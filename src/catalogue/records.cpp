@@ -1,0 +1,56 @@
+#include "catalogue/records.h"
+
+namespace catlog {
+
+namespace {
+
+const char* const built_in_owner = "^Lanterns^";
+const char* const built_in_channel = "#songharbor";
+const char* const built_in_descript_ini = "desc.ini";
+
+uint32_t add_text(uint32_t sum, std::string_view text) {
+  for (char c : text) sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+  return sum;
+}
+
+}  // namespace
+
+bool setup_catalogue(catalogue& cat) {
+  arena& a = cat.memory;
+  struct script* s = a.make<struct script>();
+  if (!s) return false;
+  s->owner = a.copy(built_in_owner);
+  s->channel = a.copy(built_in_channel);
+  s->descript_ini = a.copy(built_in_descript_ini);
+  if (!s->owner || !s->channel || !s->descript_ini) return false;
+  cat.script = s;
+
+  people* p = a.make<people>();
+  if (!p) return false;
+  p->owner = a.copy(s->owner);
+  p->channel = a.copy(s->channel);
+  if (!p->owner || !p->channel) return false;
+  p->next = cat.firstperson;
+  cat.firstperson = p;
+  return true;
+}
+
+uint32_t chksum(const people& person) {
+  uint32_t sum = 0;
+  if (person.owner) sum = add_text(sum, person.owner);
+  if (person.channel) sum = add_text(sum, person.channel);
+  for (const song* s = person.firstsong; s; s = s->next) {
+    sum = add_text(sum, s->title);
+    if (s->has_description()) sum = add_text(sum, s->description);
+    sum += static_cast<uint32_t>(s->size);
+  }
+  return sum;
+}
+
+void ascii_lower(char* text) {
+  for (; *text; ++text) {
+    if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text + ('a' - 'A'));
+  }
+}
+
+}  // namespace catlog

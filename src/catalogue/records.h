@@ -1,0 +1,65 @@
+#pragma once
+// The in-memory catalogue of a "-c" run: the run's configuration (`script`),
+// the chain of list owners (`people`) and each owner's chain of songs.
+// Records and texts come from the catalogue's arena and live as long as it.
+
+#include <cstdint>
+#include <string_view>
+
+#include "catalogue/arena.h"
+
+namespace catlog {
+
+struct song {
+  const char* title = nullptr;        // file name in lower case (ASCII letters only)
+  std::string_view description;       // with its line end; empty data() when none
+  uint64_t size = 0;                  // bytes, as the directory search reported
+  song* next = nullptr;
+
+  bool has_description() const { return description.data() != nullptr; }
+};
+
+struct people {
+  const char* owner = nullptr;
+  const char* channel = nullptr;
+  const char* ip = nullptr;           // never set
+  int32_t checksum = 0;
+  song* firstsong = nullptr;
+  people* next = nullptr;
+};
+
+struct script {
+  const char* owner = nullptr;
+  const char* channel = nullptr;
+  const char* ip = nullptr;           // never set
+  const char* descript_ini = nullptr;
+  int32_t checksum = 0;               // unused
+  people* person = nullptr;
+  int32_t sock = 0;
+};
+
+// Everything one "-c" run builds.
+struct catalogue {
+  explicit catalogue(size_t memory_limit = static_cast<size_t>(-1)) : memory(memory_limit) {}
+
+  arena memory;
+  struct script* script = nullptr;
+  people* firstperson = nullptr;
+  // Width of the name column: the length of the longest title so far.
+  int32_t namelength = 0;
+};
+
+// Creates the `script` record and the run's `people` record at the head of
+// `firstperson`. Returns false when memory ran out (nothing is reported here;
+// see setup_catalogue_or_report).
+bool setup_catalogue(catalogue& cat);
+
+// The catalogue checksum: a wrapping 32-bit sum of the owner and channel
+// texts, then per song of the title, the description and the low 32 bits of
+// the size. Text bytes count as signed 8-bit values.
+uint32_t chksum(const people& person);
+
+// Lower-cases ASCII letters A to Z in place; other bytes stay as they are.
+void ascii_lower(char* text);
+
+}  // namespace catlog

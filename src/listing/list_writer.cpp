@@ -1,0 +1,114 @@
+#include "listing/list_writer.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "platform/output_file.h"
+
+namespace catlog {
+
+namespace {
+
+constexpr std::string_view flag_file = "lstrdy.flg";
+
+void put_padded_right(text_writer& out, std::string_view text, int64_t width) {
+  out.put(text);
+  if (width > static_cast<int64_t>(text.size())) out.fill(' ', width - text.size());
+}
+
+void put_number(text_writer& out, uint64_t value, int64_t width) {
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  size_t length = end - digits;
+  if (width < 0) {
+    // A negative field width left-aligns, as printf does with "%*u".
+    out.put(std::string_view(digits, length));
+    if (-width > static_cast<int64_t>(length)) out.fill(' ', -width - length);
+    return;
+  }
+  if (width > static_cast<int64_t>(length)) out.fill(' ', width - length);
+  out.put(std::string_view(digits, length));
+}
+
+}  // namespace
+
+void format_listing(text_writer& out, const people& person, int32_t namelength) {
+  const int64_t width = namelength;
+  out.put("*Available on #songharbor!\n");
+  put_padded_right(out, "Filename", width);
+  out.put("            size  channel \n");
+  out.put('*');
+  out.fill('-', 78);
+  out.put('\n');
+
+  uint64_t count = 0;
+  uint64_t total = 0;
+  for (const song* s = person.firstsong; s; s = s->next) {
+    put_padded_right(out, s->title, width);
+    out.put(' ');
+    put_number(out, s->size, 10);
+    out.put(" bytes #SongHarbor");
+    if (s->has_description()) {
+      out.put(' ');
+      out.put(s->description);
+      // A description cut from an over-long line has no line end; without one
+      // the next entry would join this line.
+      if (s->description.empty() || s->description.back() != '\n') out.put('\n');
+    } else {
+      out.put('\n');
+    }
+    ++count;
+    total += s->size;
+  }
+
+  out.put("*Total:");
+  put_number(out, count, width - 15);
+  out.put(" Files ");
+  put_number(out, total, 12);
+  out.put(" bytes\n");
+  out.put("*List made by the original #SONGHARBOR script. Accept no substitutes!\n");
+  out.put("*NOTICE: If you like the song, buy the CD otherwise delete the file after 24 hours!\n");
+}
+
+namespace {
+
+// Writes `fill` into a new file at `dos_path`, replacing an older one only
+// when complete. On failure sets `failed_to` to "create" or "write".
+bool write_file(std::string_view dos_path, file_system& fs, int& error, const char*& failed_to,
+                const auto& fill) {
+  failed_to = "create";
+  auto host_path = fs.host_path_for_create(dos_path, error);
+  if (!host_path) return false;
+  auto file = output_file::create(*host_path, error);
+  if (!file) return false;
+  failed_to = "write";
+  text_writer out(*file, 1 << 20);
+  fill(out);
+  if (!out.finish()) {
+    error = out.error();
+    return false;
+  }
+  return file->commit(error);
+}
+
+}  // namespace
+
+bool display_listing(std::string_view fname, const people& person, int32_t namelength,
+                     file_system& fs, console& con) {
+  int error = 0;
+  const char* failed_to = "";
+  if (!write_file(fname, fs, error, failed_to,
+                  [&](text_writer& out) { format_listing(out, person, namelength); })) {
+    con.error_report(std::string("cant ") + failed_to + " " + std::string(fname), error);
+    return false;
+  }
+  if (!write_file(flag_file, fs, error, failed_to,
+                  [](text_writer& out) { out.put("done        "); })) {
+    con.out("Error processing list.");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace catlog

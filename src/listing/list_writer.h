@@ -1,0 +1,25 @@
+#pragma once
+// The list file writer: writes an owner's catalogue as the channel's list file,
+// then the completion flag file lstrdy.flg.
+
+#include <cstdint>
+#include <string_view>
+
+#include "catalogue/records.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/text_file.h"
+
+namespace catlog {
+
+// Formats the list text of `person`'s songs with a name column `namelength`
+// wide.
+void format_listing(text_writer& out, const people& person, int32_t namelength);
+
+// Writes the list file `fname` (replacing an older one only when complete) and
+// then lstrdy.flg. Returns false after reporting a failure on `con`; when the
+// list itself failed, the flag is not written.
+bool display_listing(std::string_view fname, const people& person, int32_t namelength,
+                     file_system& fs, console& con);
+
+}  // namespace catlog

@@ -1,0 +1,88 @@
+#pragma once
+// The DOS file services the catalogue and search jobs rely on, behind one
+// interface: directory search (find-first / find-next), opening a file for
+// reading, and naming a file to create. The program uses the POSIX
+// implementation (posix_file_system.h); tests may put the in-memory one
+// (testing/memory_file_system.h) in its place. Both keep this contract.
+//
+// Paths are DOS paths (see dos_path.h): "\" and "/" separate, an optional
+// drive letter, names matched without regard to letter case where the exact
+// name does not exist.
+//
+// Errors are errno values: ENOENT for a missing file, directory or drive,
+// ENAMETOOLONG, EACCES, and so on.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/byte_stream.h"
+
+namespace catlog {
+
+enum attribute : uint8_t {
+  attr_readonly = 0x01,   // the owner may not write
+  attr_hidden = 0x02,     // a name beginning with "." (but "." and "..")
+  attr_system = 0x04,     // neither a regular file nor a directory
+  attr_directory = 0x10,
+  attr_archive = 0x20,    // every regular file
+};
+
+struct dir_entry {
+  std::string name;  // as stored, letter case unchanged
+  uint8_t attrib = 0;
+  uint64_t size = 0;
+};
+
+// One open directory search. Entries come "." and ".." first (except in the
+// root of a drive), then the others in byte order of their names. An entry
+// with the hidden, system or directory bit is only returned when the search's
+// mask has that bit; read-only and archive bits of the mask do not filter.
+// Names holding a byte below 32 or a backslash are never returned. Symbolic
+// links are reported as what they point to; a dangling link not at all.
+class dir_search {
+ public:
+  virtual ~dir_search() = default;
+
+  // Fills `entry` with the next matching entry; false when there is none.
+  virtual bool find_next(dir_entry& entry) = 0;
+
+  // Starts a search of every entry ("*.*") in `subdir`, an entry with the
+  // directory bit that this search has just returned. This is the same
+  // directory as find_first(prefix + subdir.name + "\\*.*") when this search's
+  // prefix ends with a separator or is a bare drive "X:", but needs no path
+  // lookup. Returns nullptr with `error` set when it cannot be read.
+  virtual std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
+                                                       int& error) = 0;
+
+  // Identity of the directory searched, so a walk can notice that it has come
+  // back to a directory it is already in (a link loop).
+  virtual std::pair<uint64_t, uint64_t> directory_id() const = 0;
+};
+
+class file_system {
+ public:
+  virtual ~file_system() = default;
+
+  // find-first: `search_text` is a DOS directory prefix followed by a name
+  // pattern of "*" and "?" matched without regard to case ("*.*" matches
+  // every name; a final ".*" also matches a name without a dot). Returns a
+  // search (that may yield nothing) or nullptr with `error` set: ENOENT or
+  // ENOTDIR when the drive or directory does not exist, EACCES and the like
+  // when it exists but cannot be read, ENAMETOOLONG.
+  virtual std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask,
+                                                 int& error) = 0;
+
+  // Opens an existing file for reading, or returns nullptr with `error` set.
+  virtual std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) = 0;
+
+  // The host path under which a file named `dos_path` is to be created or
+  // replaced: its directories must exist (matched as above); the last name
+  // is an existing entry matched without regard to case, or kept as written.
+  virtual std::optional<std::string> host_path_for_create(std::string_view dos_path,
+                                                          int& error) = 0;
+};
+
+}  // namespace catlog

@@ -1,0 +1,89 @@
+#pragma once
+// Text-mode files.
+//
+// Reading: a CR byte is dropped and the byte after it is taken unchanged, so
+// CR LF reads as LF, CR CR LF as CR LF, and a lone CR inside a line vanishes.
+// A byte 26 (Ctrl-Z) ends the file; nothing after it is read. A CR that is the
+// very last byte is dropped.
+//
+// Writing: every LF becomes CR LF, also one that comes from inserted text.
+// Nothing is added at the end.
+//
+// The line reader is the one way every input text is read:
+// - each call yields the next piece of at most 1023 characters; a piece ends
+//   after the line end (LF), which stays part of it, so a longer line comes as
+//   several pieces and each is handled as a line of its own;
+// - a piece is seen as a C string would see it: cut at its first NUL byte;
+// - reading stops at the end of the data, at a read error, or at a piece that
+//   begins with a NUL byte (an empty text). A blank line holds its line end and
+//   does not stop reading;
+// - a last line without a line end is still yielded.
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/byte_stream.h"
+
+namespace catlog {
+
+inline constexpr size_t line_piece_max = 1023;
+
+class line_reader {
+ public:
+  explicit line_reader(byte_source& source, size_t chunk_size = 1 << 16);
+
+  // Sets `line` to the next piece and returns true, or returns false when
+  // reading stops (see error()). `line` stays valid until the next call.
+  bool next(std::string_view& line);
+
+  // The errno value of a failed read, or 0 when reading stopped normally.
+  int error() const { return error_; }
+
+ private:
+  bool fill();  // decodes more bytes into the buffer; false when none came
+  size_t decode(char* data, size_t size);
+
+  byte_source& source_;
+  size_t chunk_size_;
+  std::vector<char> buffer_;
+  size_t begin_ = 0;  // first decoded byte not yet yielded
+  size_t end_ = 0;    // end of the decoded bytes
+  bool pending_cr_ = false;
+  bool at_end_ = false;
+  bool stopped_ = false;
+  int error_ = 0;
+};
+
+// Buffers text and writes it to a sink in text mode. The first failure is
+// kept and every later write is skipped; finish() reports it.
+class text_writer {
+ public:
+  explicit text_writer(byte_sink& sink, size_t buffer_size = 1 << 16);
+  ~text_writer() = default;
+  text_writer(const text_writer&) = delete;
+  text_writer& operator=(const text_writer&) = delete;
+
+  void put(std::string_view text);
+  void put(char c);
+  // Writes `count` copies of `c` (c is never a line end).
+  void fill(char c, size_t count);
+
+  // Flushes the buffer; returns false (with error()) when any write failed.
+  bool finish();
+  int error() const { return error_; }
+
+ private:
+  void flush();
+  void reserve(size_t n) {
+    if (buffer_.size() - used_ < n) flush();
+  }
+
+  byte_sink& sink_;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace catlog
