@@ -43,8 +43,7 @@ int catalogue_job(std::string_view list_path, file_system& fs, console& con) {
 
 int32_t parse_max_finds(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() &&
-         (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
     ++i;
   }
   bool negative = false;

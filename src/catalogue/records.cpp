@@ -9,7 +9,8 @@ const char* const built_in_channel = "#songharbor";
 const char* const built_in_descript_ini = "desc.ini";
 
 uint32_t add_text(uint32_t sum, std::string_view text) {
-  for (char c : text) sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+  for (char c : text)
+    sum += static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
   return sum;
 }
 

@@ -11,9 +11,9 @@
 namespace catlog {
 
 struct song {
-  const char* title = nullptr;        // file name in lower case (ASCII letters only)
-  std::string_view description;       // with its line end; empty data() when none
-  uint64_t size = 0;                  // bytes, as the directory search reported
+  const char* title = nullptr;   // file name in lower case (ASCII letters only)
+  std::string_view description;  // with its line end; empty data() when none
+  uint64_t size = 0;             // bytes, as the directory search reported
   song* next = nullptr;
 
   bool has_description() const { return description.data() != nullptr; }
@@ -22,7 +22,7 @@ struct song {
 struct people {
   const char* owner = nullptr;
   const char* channel = nullptr;
-  const char* ip = nullptr;           // never set
+  const char* ip = nullptr;  // never set
   int32_t checksum = 0;
   song* firstsong = nullptr;
   people* next = nullptr;
@@ -31,9 +31,9 @@ struct people {
 struct script {
   const char* owner = nullptr;
   const char* channel = nullptr;
-  const char* ip = nullptr;           // never set
+  const char* ip = nullptr;  // never set
   const char* descript_ini = nullptr;
-  int32_t checksum = 0;               // unused
+  int32_t checksum = 0;  // unused
   people* person = nullptr;
   int32_t sock = 0;
 };

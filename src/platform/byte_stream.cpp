@@ -1,9 +1,10 @@
 #include "platform/byte_stream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace catlog {
 

@@ -2,10 +2,11 @@
 // Raw byte streams under the text-mode layer: something to read bytes from and
 // something to write bytes to. Errors are errno values.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace catlog {
 

@@ -1,8 +1,9 @@
 #include "platform/console.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace catlog {
 

@@ -23,11 +23,11 @@
 namespace catlog {
 
 enum attribute : uint8_t {
-  attr_readonly = 0x01,   // the owner may not write
-  attr_hidden = 0x02,     // a name beginning with "." (but "." and "..")
-  attr_system = 0x04,     // neither a regular file nor a directory
+  attr_readonly = 0x01,  // the owner may not write
+  attr_hidden = 0x02,    // a name beginning with "." (but "." and "..")
+  attr_system = 0x04,    // neither a regular file nor a directory
   attr_directory = 0x10,
-  attr_archive = 0x20,    // every regular file
+  attr_archive = 0x20,  // every regular file
 };
 
 struct dir_entry {

@@ -52,28 +52,20 @@ size_t line_reader::decode(char* data, size_t size) {
   return out - data;
 }
 
-bool line_reader::fill() {
-  if (at_end_) return false;
+void line_reader::fill() {
+  if (at_end_) return;
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
   if (buffer_.size() < end_ + chunk_size_) buffer_.resize(end_ + chunk_size_);
-  for (;;) {
-    ssize_t n = source_.read(buffer_.data() + end_, chunk_size_, error_);
-    if (n < 0) {
-      at_end_ = true;
-      return false;
-    }
-    if (n == 0) {
-      at_end_ = true;
-      return false;
-    }
-    size_t kept = decode(buffer_.data() + end_, static_cast<size_t>(n));
-    end_ += kept;
-    if (kept > 0 || at_end_) return kept > 0;
+  ssize_t n = source_.read(buffer_.data() + end_, chunk_size_, error_);
+  if (n <= 0) {
+    at_end_ = true;  // the end of the data, or a read error in error_
+    return;
   }
+  end_ += decode(buffer_.data() + end_, static_cast<size_t>(n));
 }
 
 bool line_reader::next(std::string_view& line) {
@@ -88,7 +80,8 @@ bool line_reader::next(std::string_view& line) {
       length = lf - start + 1;
     } else if (available >= line_piece_max) {
       length = line_piece_max;
-    } else if (fill()) {
+    } else if (!at_end_) {
+      fill();  // moves the buffer: everything is looked at again
       continue;
     } else if (available > 0 && error_ == 0) {
       length = available;  // a last line without a line end

@@ -42,7 +42,7 @@ class line_reader {
   int error() const { return error_; }
 
  private:
-  bool fill();  // decodes more bytes into the buffer; false when none came
+  void fill();  // decodes more bytes into the buffer, or sets at_end_
   size_t decode(char* data, size_t size);
 
   byte_source& source_;
