@@ -1,0 +1,128 @@
+#include "catlogt.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+#include "testing/temp_dir.h"
+
+namespace catlog {
+namespace {
+
+using testing::file_exists;
+using testing::read_file;
+using testing::temp_dir;
+using testing::write_file;
+
+struct run_result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built catlog command in `cwd` with `args`.
+run_result run_catlog(const std::string& cwd, const std::vector<std::string>& args) {
+  temp_dir capture;
+  const std::string out_path = capture / "out";
+  const std::string err_path = capture / "err";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(CATLOG_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(CATLOG_BINARY, argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_path), read_file(err_path)};
+}
+
+const std::string usage = "Usage: catlog <-option> <filename> <Max Finds> <search string>\n";
+
+TEST(Driver, UsageErrorsWriteNothing) {
+  struct usage_case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::vector<usage_case> cases = {
+      {{}, usage},
+      {{"-c"}, usage},
+      {{"-s", "list.txt"}, usage},
+      {{"-s", "list.txt", "10"}, usage},
+      {{"-x", "list.txt"}, "HUH?\n"},
+      {{"c", "list.txt"}, "HUH?\n"},
+      {{"-", "list.txt"}, "HUH?\n"},
+  };
+  for (const usage_case& c : cases) {
+    temp_dir dir;
+    write_file(dir / "list.txt", "*a list\r\nsong.mp3   1 bytes #SongHarbor\r\n");
+    run_result r = run_catlog(dir.path(), c.args);
+    const std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(r.status, exit_usage_error) << what;
+    EXPECT_EQ(r.out, c.out) << what;
+    EXPECT_EQ(r.err, "") << what;
+    EXPECT_FALSE(file_exists(dir / "found.txt")) << what;
+    EXPECT_FALSE(file_exists(dir / "lstrdy.flg")) << what;
+  }
+}
+
+TEST(Driver, OnlyTheFirstTwoCharactersOfTheOptionCount) {
+  for (const char* option : {"-c", "-C", "-cat"}) {
+    temp_dir dir;
+    write_file(dir / "drives.ini", "[DRIVES]\r\n");
+    run_result r = run_catlog(dir.path(), {option, "list.txt", "ignored", "too"});
+    EXPECT_EQ(r.status, exit_done) << option << r.err;
+    EXPECT_TRUE(file_exists(dir / "list.txt")) << option;
+    EXPECT_EQ(read_file(dir / "lstrdy.flg"), "done        ") << option;
+  }
+}
+
+TEST(Driver, EmptyCatalogueWritesTheOwnerWithoutSongs) {
+  temp_dir dir;
+  write_file(dir / "drives.ini", "");
+  run_result r = run_catlog(dir.path(), {"-c", "list.txt"});
+  EXPECT_EQ(r.status, exit_done);
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(read_file(dir / "list.txt"),
+            "*Available on #songharbor!\r\n"
+            "Filename            size  channel \r\n"
+            "*------------------------------------------------------------------------------\r\n"
+            "*Total:0               Files            0 bytes\r\n"
+            "*List made by the original #SONGHARBOR script. Accept no substitutes!\r\n"
+            "*NOTICE: If you like the song, buy the CD otherwise delete the file after 24 "
+            "hours!\r\n");
+}
+
+TEST(Driver, FailedListExitsOneAndKeepsTheOlderList) {
+  temp_dir dir;
+  write_file(dir / "drives.ini", "");
+  ASSERT_EQ(::mkdir((dir / "list.txt").c_str(), 0755), 0);
+  run_result r = run_catlog(dir.path(), {"-c", "list.txt"});
+  EXPECT_EQ(r.status, exit_failed);
+  EXPECT_EQ(r.err, "cant create list.txt: Is a directory\n");
+  EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
+}
+
+TEST(Driver, MaxFindsIsReadLikeAtoiAndClamped) {
+  const std::vector<std::pair<std::string, int32_t>> cases = {
+      {"10", 10},          {"  +7x", 7},        {"\t-3", -3},       {"abc", 0},
+      {"", 0},             {"- 5", 0},          {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX}, {"-2147483648", INT32_MIN}, {"-99999999999999999999", INT32_MIN},
+      {"007", 7},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(parse_max_finds(text), value) << text;
+}
+
+}  // namespace
+}  // namespace catlog
