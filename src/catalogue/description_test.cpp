@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -11,11 +12,32 @@ namespace catlog {
 namespace {
 using namespace std::string_literals;
 
+// Yields its bytes, then fails with EIO.
+class failing_source final : public byte_source {
+ public:
+  explicit failing_source(std::string data) : data_(std::move(data)) {}
+  ssize_t read(char* buffer, size_t size, int& error) override {
+    if (data_.empty()) {
+      error = EIO;
+      return -1;
+    }
+    size_t n = std::min(size, data_.size());
+    data_.copy(buffer, n);
+    data_.erase(0, n);
+    return static_cast<ssize_t>(n);
+  }
+
+ private:
+  std::string data_;
+};
+
 // Serves one file, the description file, from a string, and counts how often
-// it is opened. Without contents the file does not exist.
+// it is opened. Without contents the file does not exist; with `read_fails`
+// reading it fails after its contents.
 class one_file_system final : public file_system {
  public:
-  explicit one_file_system(std::optional<std::string> contents) : contents_(std::move(contents)) {}
+  explicit one_file_system(std::optional<std::string> contents, bool read_fails = false)
+      : contents_(std::move(contents)), read_fails_(read_fails) {}
 
   std::unique_ptr<dir_search> find_first(std::string_view, uint8_t, int& error) override {
     error = ENOENT;
@@ -27,6 +49,7 @@ class one_file_system final : public file_system {
       error = ENOENT;
       return nullptr;
     }
+    if (read_fails_) return std::make_unique<failing_source>(*contents_);
     return make_memory_source(*contents_);
   }
   std::optional<std::string> host_path_for_create(std::string_view, int& error) override {
@@ -38,6 +61,7 @@ class one_file_system final : public file_system {
 
  private:
   std::optional<std::string> contents_;
+  bool read_fails_;
 };
 
 std::optional<std::string> describe(description_index& descriptions, const char* title) {
@@ -116,6 +140,14 @@ TEST(DescriptionLookup, ReadsTheFileOnceForAllSongs) {
     }
     EXPECT_EQ(fs.opens, 1);
   }
+}
+
+TEST(DescriptionLookup, ReadErrorKeepsTheLinesBeforeIt) {
+  one_file_system fs("a.mp3=x\nb.mp3=y", /*read_fails=*/true);
+  description_index descriptions(fs, "desc.ini");
+  EXPECT_EQ(describe(descriptions, "a.mp3"), "x\n");
+  // The unfinished last line met the error, not the end of the file.
+  EXPECT_EQ(describe(descriptions, "b.mp3"), std::nullopt);
 }
 
 TEST(DescriptionLookup, ManyLinesKeepTheirDescriptions) {
