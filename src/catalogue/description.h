@@ -9,11 +9,12 @@
 //   belong to it); the first matching line wins.
 // - Lines come from the line reader, so each piece of an over-long line counts
 //   as a line of its own, and a last line without a line end counts too.
-// - A missing file gives no descriptions and no message.
+// - A file that cannot be opened gives no descriptions and no message; a read
+//   error ends the file there, silently, keeping the lines read before it.
 //
 // The file is read once, on the first lookup, into an index from key to its
 // first description; every description is held once and shared by the songs
-// that carry it.
+// that carry it. The descriptions handed out stay valid as long as the index.
 
 #include <memory>
 #include <string>
@@ -31,8 +32,9 @@ class description_index {
   description_index(const description_index&) = delete;
   description_index& operator=(const description_index&) = delete;
 
-  // Sets `s.description` from the song's title: a view into the index, or a
-  // view with a null data pointer when there is none.
+  // Sets `s.description` from the song's title: a view into the index (with a
+  // non-null data pointer even when empty), or a view with a null data pointer
+  // when there is none.
   void get_description(song& s);
 
  private:

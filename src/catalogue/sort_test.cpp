@@ -1,0 +1,129 @@
+#include "catalogue/sort.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace catlog {
+namespace {
+
+// The plain bubble sort on the chain: exchange neighbours until a pass makes
+// no exchange. Slow, but obviously right; the merge sort must agree with it.
+void bubble_sort_listing(people* person) {
+  if (!person || !person->firstsong) return;
+  bool exchanged = true;
+  while (exchanged) {
+    exchanged = false;
+    song* previous = nullptr;
+    song* current = person->firstsong;
+    while (current->next) {
+      song* successor = current->next;
+      if (compare_titles(current->title, successor->title) > 0) {
+        (previous ? previous->next : person->firstsong) = successor;
+        current->next = successor->next;
+        successor->next = current;
+        exchanged = true;
+        previous = successor;
+      } else {
+        previous = current;
+        current = successor;
+      }
+    }
+  }
+}
+
+// A chain of songs over the given titles, in that order.
+struct chain {
+  explicit chain(const std::vector<std::string>& titles) : titles(titles), songs(titles.size()) {
+    for (size_t i = 0; i < songs.size(); ++i) {
+      songs[i].title = this->titles[i].c_str();
+      songs[i].next = i + 1 < songs.size() ? &songs[i + 1] : nullptr;
+    }
+    person.firstsong = songs.empty() ? nullptr : &songs[0];
+  }
+  std::vector<const song*> order() const {
+    std::vector<const song*> result;
+    for (const song* s = person.firstsong; s; s = s->next) result.push_back(s);
+    return result;
+  }
+  std::vector<std::string> title_order() const {
+    std::vector<std::string> result;
+    for (const song* s = person.firstsong; s; s = s->next) result.push_back(s->title);
+    return result;
+  }
+
+  std::vector<std::string> titles;
+  std::vector<song> songs;
+  people person;
+};
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(CompareTitles, OrdersByFoldedUnsignedBytes) {
+  struct compare_case {
+    const char* a;
+    const char* b;
+    int expected;
+  };
+  const compare_case cases[] = {
+      {"a.mp3", "a.mp3", 0}, {"A.MP3", "a.mp3", 0}, {"a.mp3", "b.mp3", -1},
+      {"B.mp3", "a.mp3", 1}, {"a", "a.mp3", -1},    {"", "a", -1},
+      {"", "", 0},           {"_a", "a", -1},       {"_a", "A", -1},
+      {"~a", "z", 1},        {"~a", "Z", 1},        {"[", "a", -1},
+      {"\x80", "~", 1},      {"\xff", "\x80", 1},   {"ab\xe9", "abz", 1},
+      {"\xc9", "\xe9", -1},  // only ASCII letters fold
+  };
+  for (const compare_case& c : cases) {
+    EXPECT_EQ(sign(compare_titles(c.a, c.b)), c.expected) << c.a << " vs " << c.b;
+    EXPECT_EQ(sign(compare_titles(c.b, c.a)), -c.expected) << c.b << " vs " << c.a;
+  }
+}
+
+TEST(SortListing, SmallChains) {
+  const std::vector<std::vector<std::string>> inputs = {
+      {}, {"a.mp3"}, {"b.mp3", "a.mp3", "c.mp3"}, {"a.mp3", "_b.mp3", "~c.mp3", "B.mp3"}};
+  const std::vector<std::vector<std::string>> expected = {
+      {}, {"a.mp3"}, {"a.mp3", "b.mp3", "c.mp3"}, {"_b.mp3", "a.mp3", "B.mp3", "~c.mp3"}};
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    chain c(inputs[i]);
+    sort_listing(&c.person);
+    EXPECT_EQ(c.title_order(), expected[i]) << "case " << i;
+  }
+  sort_listing(nullptr);  // no person: nothing to do, and no crash
+}
+
+// Titles from a small alphabet so that equal titles, prefixes and folded
+// letter case all turn up often.
+std::string random_title(std::mt19937& rng) {
+  static const char alphabet[] = {'a', 'b', 'A', 'B', '_', '~', '.', '\x80', '\xe9', '\xff'};
+  std::uniform_int_distribution<int> length(0, 4);
+  std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);
+  std::string title;
+  for (int n = length(rng); n > 0; --n) title += alphabet[pick(rng)];
+  return title;
+}
+
+TEST(SortListing, AgreesWithBubbleSortOnRandomChains) {
+  std::mt19937 rng(20240611);
+  std::uniform_int_distribution<int> size(0, 300);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> titles(round < 40 ? round : size(rng));
+    for (std::string& t : titles) t = random_title(rng);
+    chain merged(titles);
+    chain bubbled(titles);
+    sort_listing(&merged.person);
+    bubble_sort_listing(&bubbled.person);
+
+    // Same records in the same places, so equal titles kept their order.
+    std::vector<size_t> merged_index, bubbled_index;
+    for (const song* s : merged.order()) merged_index.push_back(s - merged.songs.data());
+    for (const song* s : bubbled.order()) bubbled_index.push_back(s - bubbled.songs.data());
+    ASSERT_EQ(merged_index, bubbled_index) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace catlog
