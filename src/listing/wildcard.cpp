@@ -22,9 +22,11 @@ inline unsigned char upper(char c) { return upper_table[static_cast<unsigned cha
 
 inline char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-// Bytes roughly from the most to the least frequent in song names and list
-// lines; any byte not named here counts as rarer than all of them.
-constexpr std::string_view common_first = " EATOINSRHLDCUMFPGWYB.-0123456789VK_()',&JXQZ";
+// Bytes roughly from the most to the least frequent in list lines: the blank
+// and the letters and digits that every entry line holds in its size and
+// " bytes #SongHarbor", then the rest of song names. Any byte not named here
+// counts as rarer than all of them.
+constexpr std::string_view common_first = " ESTARONBHYG0123456789#ILDCUMFPW.-VK_()',&JXQZ";
 
 size_t commonness(char folded) {
   size_t at = common_first.find(folded);
@@ -163,18 +165,20 @@ bool wildcard::matches(std::string_view text) const {
       pos += p.size;  // all "?": it fits right here
       continue;
     }
-    // With many stars the next piece tends to lie just ahead, where a plain
-    // look, without any call, costs less than starting memchr twice.
+    // With many stars the next piece tends to lie just ahead of the one
+    // before, where a plain look, without any call, costs less than starting
+    // memchr twice. The first piece has no such reason to be near.
     const char* last = stop - p.size;  // the last place the piece can start
-    const char* near_last = pos + std::min<size_t>(last - pos, near_span - 1);
+    const size_t near = &p == middle_.data() ? 0 : near_span;
+    const char* near_end = pos + std::min<size_t>(last - pos + 1, near);
     const unsigned char anchor = static_cast<unsigned char>(p.anchor_upper);
     const char* at = pos;
-    while (at <= near_last &&
+    while (at < near_end &&
            (upper(at[p.anchor_offset]) != anchor || (p.size > 1 && !piece_at(p, at)))) {
       ++at;
     }
-    if (at > near_last) {
-      at = find_piece(p, near_last + 1, stop);
+    if (at == near_end) {
+      at = find_piece(p, near_end, stop);
       if (!at) return false;
     }
     pos = at + p.size;
