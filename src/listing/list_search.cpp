@@ -1,13 +1,81 @@
-// PLACEHOLDER until the search lands.
 #include "listing/list_search.h"
 
-#include <cerrno>
+#include <charconv>
+#include <string>
+
+#include "listing/text_output.h"
+#include "listing/wildcard.h"
+#include "platform/text_file.h"
 
 namespace catlog {
 
-bool search_list(std::string_view, int32_t, std::string_view, file_system&, console& con) {
-  con.error_report("search", ENOSYS);
-  return false;
+namespace {
+
+constexpr std::string_view result_file = "found.txt";
+constexpr size_t found_width = 62;
+// Large reads keep the per-read cost out of a search over a big list.
+constexpr size_t list_chunk = 1 << 20;
+
+void print_header(std::string_view list, int32_t maxfinds, std::string_view searchstring,
+                  console& con) {
+  char digits[16];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<uint32_t>(maxfinds));
+  std::string line = "File to read ";
+  line += list;
+  line += ", Max finds ";
+  line.append(digits, end);
+  line += ", Searchstring ";
+  line += searchstring;
+  line += '\n';
+  con.out(line);
+}
+
+// "%-62.62s\n": the line with its own line end counts as text, so a short line
+// is followed by a line of blanks and a long one loses its line end.
+void put_found_line(text_writer& out, std::string_view line) {
+  if (line.size() > found_width) line = line.substr(0, found_width);
+  out.put(line);
+  out.fill(' ', found_width - line.size());
+  out.put('\n');
+}
+
+}  // namespace
+
+bool search_list(std::string_view list, int32_t maxfinds, std::string_view searchstring,
+                 file_system& fs, console& con) {
+  print_header(list, maxfinds, searchstring, con);
+  int error = 0;
+  auto source = fs.open_read(list, error);
+  if (!source) {
+    con.out("Not able to open file " + std::string(list) + "\n");
+    return false;
+  }
+
+  const wildcard pattern(searchstring);
+  int read_error = 0;
+  auto copy_matches = [&](text_writer& out) {
+    line_reader reader(*source, list_chunk);
+    std::string_view line;
+    // Lines come non-empty: the reader stops at an empty text.
+    for (int32_t counter = maxfinds; counter > 0 && reader.next(line);) {
+      if (line[0] == '*' || !pattern.matches(line)) continue;
+      put_found_line(out, line);
+      --counter;
+    }
+    read_error = reader.error();
+    return read_error == 0;
+  };
+
+  const char* failed_to = nullptr;
+  if (!write_text_file(result_file, fs, copy_matches, failed_to, error)) {
+    if (failed_to) {
+      con.error_report(std::string("cant ") + failed_to + " " + std::string(result_file), error);
+    } else {
+      con.error_report("cant read " + std::string(list), read_error);
+    }
+    return false;
+  }
+  return true;
 }
 
 }  // namespace catlog

@@ -1,7 +1,11 @@
 #pragma once
 // The search job: copies up to `maxfinds` lines of a list file that do not
 // begin with "*" and that match `searchstring` (wildcard.h) into found.txt in
-// the current directory, each as "%-62.62s\n".
+// the current directory, each as "%-62.62s\n" (the line with its own line end,
+// cut or filled with blanks to 62 characters, then a line end). Lines are
+// those of the line reader (text_file.h), so a last line without a line end is
+// examined too. `maxfinds` of 0 or less gives an empty found.txt. The list is
+// read once, streaming.
 
 #include <cstdint>
 #include <string_view>
@@ -11,8 +15,11 @@
 
 namespace catlog {
 
-// Returns false when the job failed (reported on `con`): the list could not be
-// opened, or found.txt could not be created or written.
+// Prints "File to read %s, Max finds %u, Searchstring %s\n" first. Returns
+// false when the job failed (reported on `con`): the list could not be opened
+// ("Not able to open file %s\n", found.txt not touched), could not be read, or
+// found.txt could not be created or written; in the last two cases an older
+// found.txt stays as it was.
 bool search_list(std::string_view list, int32_t maxfinds, std::string_view searchstring,
                  file_system& fs, console& con);
 

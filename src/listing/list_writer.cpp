@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/output_file.h"
+#include "listing/text_output.h"
 
 namespace catlog {
 
@@ -71,40 +71,27 @@ void format_listing(text_writer& out, const people& person, int32_t namelength) 
   out.put("*NOTICE: If you like the song, buy the CD otherwise delete the file after 24 hours!\n");
 }
 
-namespace {
-
-// Writes `fill` into a new file at `dos_path`, replacing an older one only
-// when complete. On failure sets `failed_to` to "create" or "write".
-bool write_file(std::string_view dos_path, file_system& fs, int& error, const char*& failed_to,
-                const auto& fill) {
-  failed_to = "create";
-  auto host_path = fs.host_path_for_create(dos_path, error);
-  if (!host_path) return false;
-  auto file = output_file::create(*host_path, error);
-  if (!file) return false;
-  failed_to = "write";
-  text_writer out(*file, 1 << 20);
-  fill(out);
-  if (!out.finish()) {
-    error = out.error();
-    return false;
-  }
-  return file->commit(error);
-}
-
-}  // namespace
-
 bool display_listing(std::string_view fname, const people& person, int32_t namelength,
                      file_system& fs, console& con) {
   int error = 0;
   const char* failed_to = "";
-  if (!write_file(fname, fs, error, failed_to,
-                  [&](text_writer& out) { format_listing(out, person, namelength); })) {
+  if (!write_text_file(
+          fname, fs,
+          [&](text_writer& out) {
+            format_listing(out, person, namelength);
+            return true;
+          },
+          failed_to, error)) {
     con.error_report(std::string("cant ") + failed_to + " " + std::string(fname), error);
     return false;
   }
-  if (!write_file(flag_file, fs, error, failed_to,
-                  [](text_writer& out) { out.put("done        "); })) {
+  if (!write_text_file(
+          flag_file, fs,
+          [](text_writer& out) {
+            out.put("done        ");
+            return true;
+          },
+          failed_to, error)) {
     con.out("Error processing list.");
     return false;
   }
