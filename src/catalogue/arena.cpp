@@ -1,5 +1,6 @@
 #include "catalogue/arena.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -17,7 +18,10 @@ arena::~arena() {
 void* arena::allocate(size_t size) {
   constexpr size_t align = alignof(std::max_align_t);
   size = (size + align - 1) & ~(align - 1);
-  if (static_cast<size_t>(end_ - next_) < size) {
+  // Texts are packed byte-exact (see copy), so a record may need padding.
+  size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+  if (static_cast<size_t>(end_ - next_) < size + pad) {
+    pad = 0;
     constexpr size_t header = (sizeof(block) + align - 1) & ~(align - 1);
     size_t want = header + (size > block_size ? size : block_size);
     if (want > limit_ - taken_) return nullptr;
@@ -30,8 +34,8 @@ void* arena::allocate(size_t size) {
     next_ = static_cast<char*>(raw) + header;
     end_ = static_cast<char*>(raw) + want;
   }
-  void* p = next_;
-  next_ += size;
+  void* p = next_ + pad;
+  next_ += pad + size;
   return p;
 }
 

@@ -5,17 +5,22 @@
 
 #include "catalogue/description.h"
 #include "catalogue/records.h"
+#include "catalogue/scanner.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace catlog {
 
-enum class scan_outcome {
-  complete,    // every configured prefix was scanned
-  incomplete,  // something was reported and skipped; the list is still written
-  failed,      // reported; no list may be written (drives.ini missing, out of memory)
-};
-
+// Reads drives.ini from the current directory with the line reader:
+// - one trailing line end is dropped from each line;
+// - a line equal to "[DRIVES]" in any ASCII letter case is skipped;
+// - any other line is split at runs of "=" (no empty tokens, no trimming), and
+//   every token whose second character is ":" is scanned with get_dir, in
+//   order, so a path listed twice is scanned twice.
+// A drives.ini that cannot be opened or read is reported ("cant open
+// drives.ini", "cant read drives.ini") and the outcome is failed, as it is
+// when memory runs out. Otherwise the outcome is the worst of the scans, and
+// the owner's checksum and script->person are set.
 scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
                          description_index& descriptions);
 

@@ -1,23 +1,105 @@
-// PLACEHOLDER until the path mapping lands: every path is a host path.
 #include "platform/dos_path.h"
 
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 namespace catlog {
+
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// "/a/b/" and "/a/b" name the same directory; only "/" keeps its slash.
+std::string without_trailing_slashes(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+// True when `dir` is `root` or lies below it.
+bool lies_inside(std::string_view dir, std::string_view root) {
+  if (root == "/") return !dir.empty() && dir.front() == '/';
+  if (dir.substr(0, root.size()) != root) return false;
+  return dir.size() == root.size() || dir[root.size()] == '/';
+}
+
+void append_components(std::string_view text, std::vector<std::string>& out) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = start;
+    while (end < text.size() && !is_dos_separator(text[end])) ++end;
+    if (end > start) out.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+}  // namespace
 
 drive_map drive_map_from_environment() {
   drive_map map;
-  map.root_of = [](char d) -> std::optional<std::string> {
-    if (d == 'C') return std::string("/");
-    return std::nullopt;
+  std::array<char, PATH_MAX> buffer;
+  if (getcwd(buffer.data(), buffer.size())) map.working_directory = buffer.data();
+  const std::string cwd = map.working_directory;
+
+  std::array<std::optional<std::string>, 26> roots;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    const std::string variable = std::string("DOSDRIVE_") + drive;
+    const char* value = std::getenv(variable.c_str());
+    std::optional<std::string>& root = roots[drive - 'A'];
+    if (value && *value) {
+      std::string dir = value;
+      if (dir.front() != '/') dir = cwd + "/" + dir;
+      // The working directory is compared with the roots as text, and getcwd
+      // reports the path without links; so do the same for the roots.
+      if (realpath(dir.c_str(), buffer.data())) dir = buffer.data();
+      root = without_trailing_slashes(std::move(dir));
+    } else if (drive == 'C') {
+      root = "/";
+    }
+  }
+  map.root_of = [roots](char drive) -> std::optional<std::string> {
+    if (drive < 'A' || drive > 'Z') return std::nullopt;
+    return roots[drive - 'A'];
   };
-  char buf[4096];
-  if (getcwd(buf, sizeof buf)) map.working_directory = buf;
   return map;
 }
 
-std::optional<host_location> split_dos_path(std::string_view dos_path, const drive_map&) {
-  return host_location{std::string(dos_path), {}};
+std::optional<host_location> split_dos_path(std::string_view dos_path, const drive_map& map) {
+  host_location where;
+  std::string_view rest = dos_path;
+  const bool has_drive = rest.size() >= 2 && rest[1] == ':' && is_ascii_letter(rest[0]);
+  if (has_drive) {
+    where.drive = upper(rest[0]);
+    rest.remove_prefix(2);
+  }
+  const bool rooted = !rest.empty() && is_dos_separator(rest.front());
+
+  if (has_drive || rooted) {
+    std::optional<std::string> root = map.root_of(where.drive);
+    if (!root) return std::nullopt;
+    where.base = without_trailing_slashes(*root);
+    if (!rooted && lies_inside(map.working_directory, where.base)) {
+      where.base = map.working_directory;
+    }
+  } else {
+    where.base = map.working_directory;
+  }
+  append_components(rest, where.components);
+  return where;
+}
+
+int check_name_lengths(const host_location& where) {
+  size_t total = where.base.size();
+  for (const std::string& name : where.components) {
+    if (name.size() > max_name_length) return ENAMETOOLONG;
+    total += 1 + name.size();
+  }
+  return total > max_host_path_length ? ENAMETOOLONG : 0;
 }
 
 }  // namespace catlog

@@ -33,11 +33,12 @@ enum attribute : uint8_t {
 struct dir_entry {
   std::string name;  // as stored, letter case unchanged
   uint8_t attrib = 0;
-  uint64_t size = 0;
+  uint64_t size = 0;  // a regular file's size; 0 for anything else
 };
 
 // One open directory search. Entries come "." and ".." first (except in the
-// root of a drive), then the others in byte order of their names. An entry
+// root of a drive: the directory its letter maps to, searched through a path
+// on that drive), then the others in byte order of their names. An entry
 // with the hidden, system or directory bit is only returned when the search's
 // mask has that bit; read-only and archive bits of the mask do not filter.
 // Names holding a byte below 32 or a backslash are never returned. Symbolic
@@ -75,12 +76,16 @@ class file_system {
   virtual std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask,
                                                  int& error) = 0;
 
-  // Opens an existing file for reading, or returns nullptr with `error` set.
+  // Opens an existing file for reading, or returns nullptr with `error` set
+  // (EISDIR when the path names a directory).
   virtual std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) = 0;
 
   // The host path under which a file named `dos_path` is to be created or
   // replaced: its directories must exist (matched as above); the last name
   // is an existing entry matched without regard to case, or kept as written.
+  // Only names the path: the caller creates the file. nullopt with `error`
+  // set when a directory is missing, or EISDIR when the path has no last
+  // name (a bare drive, an empty path).
   virtual std::optional<std::string> host_path_for_create(std::string_view dos_path,
                                                           int& error) = 0;
 };

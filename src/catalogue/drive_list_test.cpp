@@ -1,0 +1,171 @@
+#include "catalogue/drive_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testing/memory_file_system.h"
+
+namespace catlog {
+namespace {
+
+using strings = std::vector<std::string>;
+
+struct run_result {
+  scan_outcome outcome;
+  strings titles;
+  std::string err;
+};
+
+run_result run(file_system& fs, catalogue& cat) {
+  captured_console con;
+  description_index descriptions(fs, "desc.ini");
+  run_result r;
+  r.outcome = process_inf(cat, fs, con, descriptions);
+  if (cat.firstperson) {
+    for (const song* s = cat.firstperson->firstsong; s; s = s->next)
+      r.titles.emplace_back(s->title);
+  }
+  r.err = con.err_text;
+  return r;
+}
+
+std::string report(std::string_view message, int error) {
+  return std::string(message) + ": " + std::strerror(error) + "\n";
+}
+
+TEST(ProcessInf, ScansEveryTokenWhoseSecondCharacterIsAColon) {
+  struct drives_case {
+    const char* what;
+    std::string drives_ini;
+    strings searches;
+  };
+  const std::vector<drives_case> cases = {
+      {"example file",
+       "[DRIVES]\n1=C:\\MP3\\=D:\\\nE:\\MUSIC\\\n",
+       {"C:\\MP3\\*.*", "D:\\*.*", "E:\\MUSIC\\*.*"}},
+      {"section line in lower case", "[drives]\n", {}},
+      {"section line with a blank is a token", "[DRIVES] \n", {}},
+      {"runs of = and = at both ends", "==C:\\A\\===C:\\B\\==\n", {"C:\\A\\*.*", "C:\\B\\*.*"}},
+      {"a leading blank", " C:\\A\\\n", {}},
+      {"a trailing blank is kept", "C:\\A\\ \n", {"C:\\A\\ *.*"}},
+      {"bare drive", "C:\n", {"C:*.*"}},
+      {"no final backslash", "C:\\MP3\n", {"C:\\MP3*.*"}},
+      {"no colon as second character", "1=CC:\\A\\=x\n", {}},
+      {"blank lines do not stop reading", "\n\nC:\\A\\\n", {"C:\\A\\*.*"}},
+      {"CR LF line ends", "[DRIVES]\r\nC:\\A\\\r\n", {"C:\\A\\*.*"}},
+      {"last line without a line end", "C:\\A\\\nC:\\B\\", {"C:\\A\\*.*", "C:\\B\\*.*"}},
+      {"empty file", "", {}},
+  };
+  for (const drives_case& c : cases) {
+    memory_file_system fs;
+    fs.add_text_file("C:\\drives.ini", c.drives_ini);
+    catalogue cat;
+    run_result r = run(fs, cat);
+    EXPECT_EQ(fs.searches(), c.searches) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(r.outcome, scan_outcome::complete) << c.what;
+  }
+}
+
+TEST(ProcessInf, ListsTheSongsOfAPathListedTwiceTwiceAndSetsTheOwner) {
+  memory_file_system fs;
+  fs.add_text_file("C:\\drives.ini", "[DRIVES]\n1=C:\\M\\\n2=C:\\M\\\n");
+  fs.add_file("C:\\M\\a.mp3", 10);
+  catalogue cat;
+  run_result r = run(fs, cat);
+  EXPECT_EQ(r.titles, (strings{"a.mp3", "a.mp3"}));
+  ASSERT_NE(cat.script, nullptr);
+  ASSERT_NE(cat.firstperson, nullptr);
+  EXPECT_EQ(cat.script->person, cat.firstperson);
+  EXPECT_EQ(cat.firstperson->checksum, static_cast<int32_t>(chksum(*cat.firstperson)));
+}
+
+TEST(ProcessInf, StopsWithoutAListWhenDrivesIniCannotBeOpened) {
+  memory_file_system missing;
+  catalogue cat;
+  run_result r = run(missing, cat);
+  EXPECT_EQ(r.err, report("cant open drives.ini", ENOENT));
+  EXPECT_EQ(r.outcome, scan_outcome::failed);
+
+  memory_file_system locked;
+  locked.add_text_file("C:\\drives.ini", "C:\\\n");
+  locked.fail_with("C:\\drives.ini", EACCES);
+  catalogue cat2;
+  r = run(locked, cat2);
+  EXPECT_EQ(r.err, report("cant open drives.ini", EACCES));
+  EXPECT_EQ(r.outcome, scan_outcome::failed);
+}
+
+// Hands out a drives.ini whose reading fails after its first bytes.
+class failing_read_fs final : public file_system {
+ public:
+  std::unique_ptr<dir_search> find_first(std::string_view text, uint8_t mask, int& error) override {
+    return inner.find_first(text, mask, error);
+  }
+  std::unique_ptr<byte_source> open_read(std::string_view, int&) override {
+    struct source final : byte_source {
+      bool served = false;
+      ssize_t read(char* buffer, size_t size, int& error) override {
+        if (served) {
+          error = EIO;
+          return -1;
+        }
+        served = true;
+        const std::string_view first = "C:\\M\\\n";
+        size_t n = std::min(size, first.size());
+        std::memcpy(buffer, first.data(), n);
+        return static_cast<ssize_t>(n);
+      }
+    };
+    return std::make_unique<source>();
+  }
+  std::optional<std::string> host_path_for_create(std::string_view path, int& error) override {
+    return inner.host_path_for_create(path, error);
+  }
+  memory_file_system inner;
+};
+
+TEST(ProcessInf, FailsWhenDrivesIniCannotBeRead) {
+  failing_read_fs fs;
+  fs.inner.add_file("C:\\M\\a.mp3", 1);
+  catalogue cat;
+  run_result r = run(fs, cat);
+  EXPECT_EQ(r.err, report("cant read drives.ini", EIO));
+  EXPECT_EQ(r.outcome, scan_outcome::failed);
+}
+
+TEST(ProcessInf, CarriesAnIncompleteScanThroughTheRestOfTheFile) {
+  const std::string too_long = "C:" + std::string(1019, 'x');  // 1021 characters
+  memory_file_system fs;
+  fs.add_text_file("C:\\drives.ini", "C:\\L\\=C:\\M\\\n" + too_long + "\nC:\\N\\\n");
+  fs.add_file("C:\\L\\locked.mp3", 1);
+  fs.fail_with("C:\\L", EACCES);
+  fs.add_file("C:\\M\\m.mp3", 2);
+  fs.add_file("C:\\N\\n.mp3", 3);
+  catalogue cat;
+  run_result r = run(fs, cat);
+  EXPECT_EQ(r.err, report("C:\\L\\", EACCES) + report(too_long, ENAMETOOLONG));
+  EXPECT_EQ(r.outcome, scan_outcome::incomplete);
+  EXPECT_EQ(r.titles, (strings{"n.mp3", "m.mp3"}));
+  EXPECT_EQ(cat.script->person, cat.firstperson);
+}
+
+TEST(ProcessInf, FailsWhenMemoryRunsOut) {
+  memory_file_system fs;
+  fs.add_text_file("C:\\drives.ini", "C:\\M\\\nC:\\N\\\n");
+  for (int i = 0; i < 5000; ++i)
+    fs.add_file("C:\\M\\" + std::to_string(10000 + i) + std::string(240, 'x') + ".mp3", 1);
+  fs.add_file("C:\\N\\n.mp3", 1);
+  catalogue cat((size_t{1} << 20) + 4096);
+  run_result r = run(fs, cat);
+  EXPECT_EQ(r.err, report("Out of memory!", ENOMEM));
+  EXPECT_EQ(r.outcome, scan_outcome::failed);
+  EXPECT_EQ(fs.searches(), strings{"C:\\M\\*.*"});  // the job stops at once
+}
+
+}  // namespace
+}  // namespace catlog

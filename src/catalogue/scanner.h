@@ -1,0 +1,49 @@
+#pragma once
+// The directory scanner: walks one directory tree depth-first and adds a song
+// to the owner's chain for every entry whose name contains ".mp3" in any
+// letter case.
+
+#include <string_view>
+
+#include "catalogue/description.h"
+#include "catalogue/records.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace catlog {
+
+enum class scan_outcome {
+  complete,    // every configured prefix was scanned
+  incomplete,  // something was reported and skipped; the list is still written
+  failed,      // reported; no list may be written (drives.ini missing, out of memory)
+};
+
+// The worse of two outcomes.
+inline scan_outcome worse(scan_outcome a, scan_outcome b) { return a < b ? b : a; }
+
+// The longest prefix that still leaves room for "*.*" in a 1024-byte buffer.
+inline constexpr size_t max_prefix_length = 1020;
+
+// Scans the tree under `prefix`, a text to which entry names are appended
+// directly ("C:\MP3\", "D:", or "C:\MP3", which searches "C:\MP3*.*").
+//
+// - Every entry found with the mask read-only + directory + archive is looked
+//   at in search order. An entry with the directory bit (other bits allowed),
+//   not "." or "..", is scanned first under prefix + name + "\"; then, when
+//   its name contains ".mp3" in any case, it becomes a song at the head of
+//   `person.firstsong`: lower-cased title, size, description from
+//   `descriptions`; `cat.namelength` widens to the name's length.
+// - A directory already being scanned higher up the same branch (a link loop)
+//   is not entered again.
+// - A missing drive or directory ends that prefix silently. A directory that
+//   cannot be read, or a prefix longer than max_prefix_length, is reported
+//   with the prefix as the message, skipped, and makes the outcome incomplete.
+// - Memory running out for a song is reported ("Out of memory!"); the scan
+//   stops and the outcome is failed.
+scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
+                     console& con, description_index& descriptions);
+
+// True when `name` contains ".mp3" in any letter case, anywhere.
+bool is_song_name(std::string_view name);
+
+}  // namespace catlog

@@ -1,0 +1,79 @@
+#include "platform/dos_pattern.h"
+
+#include "platform/dos_path.h"
+
+namespace catlog {
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Plain "*" and "?" matching of the whole name. A later "*" makes every
+// earlier one's choice final, so remembering the last "*" is enough and the
+// match takes at most pattern length times name length steps.
+bool glob_match(std::string_view pattern, std::string_view name) {
+  size_t p = 0;
+  size_t n = 0;
+  size_t star = std::string_view::npos;
+  size_t star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool dos_pattern_match(std::string_view pattern, std::string_view name) {
+  if (pattern.empty()) return false;
+  if (glob_match(pattern, name)) return true;
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos) {
+    return glob_match(pattern.substr(0, pattern.size() - 2), name);
+  }
+  return false;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+search_parts split_search_text(std::string_view search_text) {
+  size_t cut = 0;
+  for (size_t i = search_text.size(); i > 0; --i) {
+    if (is_dos_separator(search_text[i - 1])) {
+      cut = i;
+      break;
+    }
+  }
+  if (cut == 0 && search_text.size() >= 2 && search_text[1] == ':') {
+    const char d = search_text[0];
+    if ((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z')) cut = 2;
+  }
+  return {search_text.substr(0, cut), search_text.substr(cut)};
+}
+
+bool is_reportable_name(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 32 || c == '\\') return false;
+  }
+  return true;
+}
+
+}  // namespace catlog

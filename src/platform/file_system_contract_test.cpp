@@ -1,0 +1,405 @@
+// One set of cases run against the POSIX file system on a real temporary
+// directory and against the in-memory one, so that the fake the other tests
+// rely on cannot drift from the real thing. Cases that need the host (links,
+// FIFOs, permissions, sparse files, names a test helper cannot express)
+// follow for the POSIX file system alone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos_pattern.h"
+#include "platform/file_system.h"
+#include "platform/posix_file_system.h"
+#include "testing/memory_file_system.h"
+
+namespace catlog {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The tree every implementation is given, below drive X:. Attribute bytes
+// are what a search must report; on disk the read-only bit becomes a mode
+// without write permission and the hidden bit comes from the leading dot.
+struct tree_entry {
+  const char* path;
+  uint8_t attrib;
+  const char* content;  // files only
+};
+
+const std::vector<tree_entry> tree = {
+    {"MP3", 0x10, nullptr},
+    {"MP3\\b.mp3", 0x20, "abc"},
+    {"MP3\\A.MP3", 0x20, "a"},
+    {"MP3\\.hidden.mp3", 0x22, ""},
+    {"MP3\\ReadOnly.mp3", 0x21, "ro"},
+    {"MP3\\mp3song", 0x20, ""},
+    {"MP3\\Sub", 0x10, nullptr},
+    {"MP3\\Sub\\song.mp3", 0x20, "song"},
+    {"MP3\\Locked", 0x11, nullptr},
+    {"MP3\\.cfg", 0x12, nullptr},
+    {"Case", 0x10, nullptr},
+    {"Case\\MUSIC", 0x10, nullptr},
+    {"Case\\MUSIC\\upper.txt", 0x20, "U"},
+    {"Case\\Music", 0x10, nullptr},
+    {"Case\\Music\\mixed.txt", 0x20, "M"},
+    {"Case\\music", 0x10, nullptr},
+    {"Case\\music\\lower.txt", 0x20, "L"},
+    {"readme.txt", 0x20, "hello\n"},
+};
+
+std::string host_of(const std::string& root, const char* dos_relative) {
+  std::string path = root + "/" + dos_relative;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+// A temporary directory that is removed with everything in it.
+class temp_dir {
+ public:
+  temp_dir() {
+    char pattern[] = "/tmp/catlog-fs-XXXXXX";
+    if (mkdtemp(pattern)) path_ = fs::canonical(pattern).string();
+  }
+  ~temp_dir() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    // Give back write and search permission so that everything can go.
+    for (auto it = fs::recursive_directory_iterator(path_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+      if (!it->is_symlink(ignored)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+      }
+    }
+    fs::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+drive_map map_with_x(const std::string& x_root) {
+  drive_map map;
+  map.root_of = [x_root](char drive) -> std::optional<std::string> {
+    if (drive == 'C') return std::string("/");
+    if (drive == 'X') return x_root;
+    return std::nullopt;
+  };
+  map.working_directory = x_root;
+  return map;
+}
+
+void make_on_disk(const std::string& root) {
+  for (const tree_entry& e : tree) {
+    const std::string path = host_of(root, e.path);
+    if (e.attrib & attr_directory) {
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+    } else {
+      std::ofstream(path, std::ios::binary) << e.content;
+    }
+  }
+  // Permissions last, so that a read-only directory could still be filled.
+  for (const tree_entry& e : tree) {
+    if (e.attrib & attr_readonly) {
+      const mode_t mode = (e.attrib & attr_directory) ? 0555 : 0444;
+      ASSERT_EQ(chmod(host_of(root, e.path).c_str(), mode), 0);
+    }
+  }
+}
+
+std::unique_ptr<file_system> make_in_memory(const std::string& root) {
+  auto memory = std::make_unique<memory_file_system>(map_with_x(root));
+  memory->add_dir("X:\\");
+  for (const tree_entry& e : tree) {
+    const std::string path = std::string("X:\\") + e.path;
+    if (e.attrib & attr_directory) {
+      memory->add_dir(path, e.attrib);
+    } else {
+      memory->add_text_file(path, e.content, e.attrib);
+    }
+  }
+  return memory;
+}
+
+// "name attrib size" for every entry, or "error <text>".
+std::string list(file_system& fs, const std::string& text, uint8_t mask) {
+  int error = 0;
+  std::unique_ptr<dir_search> search = fs.find_first(text, mask, error);
+  if (!search) return std::string("error ") + std::strerror(error);
+  std::string out;
+  dir_entry entry;
+  while (search->find_next(entry)) {
+    char attrib[8];
+    std::snprintf(attrib, sizeof attrib, "%02x", entry.attrib);
+    out += entry.name + " " + attrib + " " + std::to_string(entry.size) + "\n";
+  }
+  return out;
+}
+
+std::string read_all(file_system& fs, const std::string& path) {
+  int error = 0;
+  std::unique_ptr<byte_source> source = fs.open_read(path, error);
+  if (!source) return std::string("error ") + std::strerror(error);
+  std::string data;
+  char buffer[64];
+  for (;;) {
+    ssize_t n = source->read(buffer, sizeof buffer, error);
+    if (n < 0) return std::string("error ") + std::strerror(error);
+    if (n == 0) return data;
+    data.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+std::string create_path(file_system& fs, const std::string& path) {
+  int error = 0;
+  std::optional<std::string> host = fs.host_path_for_create(path, error);
+  if (!host) return std::string("error ") + std::strerror(error);
+  return *host;
+}
+
+enum class implementation { posix, memory };
+
+class FileSystemContract : public ::testing::TestWithParam<implementation> {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty()) << "mkdtemp failed";
+    root_ = dir_.path();
+    if (GetParam() == implementation::posix) {
+      make_on_disk(root_);
+      fs_ = make_posix_file_system(map_with_x(root_));
+    } else {
+      fs_ = make_in_memory(root_);
+    }
+  }
+
+  temp_dir dir_;
+  std::string root_;
+  std::unique_ptr<file_system> fs_;
+};
+
+struct search_case {
+  const char* what;
+  std::string text;
+  uint8_t mask;
+  std::string expected;
+};
+
+TEST_P(FileSystemContract, SearchesApplyOrderMaskPatternAndCase) {
+  const std::vector<search_case> cases = {
+      {"dots first, then byte order; no hidden entries with 0x31", "X:\\MP3\\*.*", 0x31,
+       ". 10 0\n.. 10 0\nA.MP3 20 1\nLocked 11 0\nReadOnly.mp3 21 2\nSub 10 0\nb.mp3 20 3\n"
+       "mp3song 20 0\n"},
+      {"hidden entries with the hidden bit", "X:\\MP3\\*.*", 0x37,
+       ". 10 0\n.. 10 0\n.cfg 12 0\n.hidden.mp3 22 0\nA.MP3 20 1\nLocked 11 0\n"
+       "ReadOnly.mp3 21 2\nSub 10 0\nb.mp3 20 3\nmp3song 20 0\n"},
+      {"read-only and archive bits do not filter; no directories without 0x10", "X:\\MP3\\*.*",
+       0x00, "A.MP3 20 1\nReadOnly.mp3 21 2\nb.mp3 20 3\nmp3song 20 0\n"},
+      {"the root of a drive has no dots", "X:\\*.*", 0x31,
+       "Case 10 0\nMP3 10 0\nreadme.txt 20 6\n"},
+      {"a bare drive is the working directory, here the root", "x:*.*", 0x31,
+       "Case 10 0\nMP3 10 0\nreadme.txt 20 6\n"},
+      {"no prefix is the working directory", "*.TXT", 0x31, "readme.txt 20 6\n"},
+      {"pattern after a prefix without separator", "x:\\mp3\\MP3*.*", 0x31, "mp3song 20 0\n"},
+      {"extension pattern", "X:\\MP3\\*.mp3", 0x31, "A.MP3 20 1\nReadOnly.mp3 21 2\nb.mp3 20 3\n"},
+      {"question mark (\"..\" fits \"?.*\")", "X:/MP3/?.*", 0x31,
+       ".. 10 0\nA.MP3 20 1\nb.mp3 20 3\n"},
+      {"exact component first", "X:\\Case\\Music\\*.*", 0x31, ". 10 0\n.. 10 0\nmixed.txt 20 1\n"},
+      {"else first case-insensitive match in byte order", "X:\\CASE\\mUSIC\\*.*", 0x31,
+       ". 10 0\n.. 10 0\nupper.txt 20 1\n"},
+      {"read-only directory searched", "X:\\MP3\\Locked\\*.*", 0x31, ". 11 0\n.. 10 0\n"},
+      {"missing directory", "X:\\MP3\\nowhere\\*.*", 0x31, "error No such file or directory"},
+      {"unmapped drive", "Q:\\*.*", 0x31, "error No such file or directory"},
+      {"a file as directory", "X:\\readme.txt\\*.*", 0x31, "error Not a directory"},
+      {"name too long", "X:\\" + std::string(256, 'n') + "\\*.*", 0x31, "error File name too long"},
+  };
+  for (const search_case& c : cases) {
+    EXPECT_EQ(list(*fs_, c.text, c.mask), c.expected) << c.what << ": " << c.text;
+  }
+}
+
+TEST_P(FileSystemContract, NestedSearchesKeepTheirOwnState) {
+  int error = 0;
+  std::unique_ptr<dir_search> parent = fs_->find_first("X:\\MP3\\*.*", 0x31, error);
+  ASSERT_TRUE(parent);
+  std::vector<std::string> seen;
+  dir_entry entry;
+  while (parent->find_next(entry)) {
+    seen.push_back(entry.name);
+    if (entry.name != "Sub") continue;
+    std::unique_ptr<dir_search> below = parent->find_first_below(entry, 0x31, error);
+    ASSERT_TRUE(below) << std::strerror(error);
+    std::unique_ptr<dir_search> by_path = fs_->find_first("X:\\MP3\\SUB\\*.*", 0x31, error);
+    ASSERT_TRUE(by_path);
+    EXPECT_EQ(below->directory_id(), by_path->directory_id());
+    EXPECT_NE(below->directory_id(), parent->directory_id());
+    dir_entry inner;
+    while (below->find_next(inner)) seen.push_back("Sub\\" + inner.name);
+  }
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{".", "..", "A.MP3", "Locked", "ReadOnly.mp3", "Sub", "Sub\\.",
+                                      "Sub\\..", "Sub\\song.mp3", "b.mp3", "mp3song"}));
+}
+
+TEST_P(FileSystemContract, OpenReadResolvesLikeTheSearch) {
+  EXPECT_EQ(read_all(*fs_, "X:\\readme.txt"), "hello\n");
+  EXPECT_EQ(read_all(*fs_, "x:/README.TXT"), "hello\n");
+  EXPECT_EQ(read_all(*fs_, "readme.txt"), "hello\n");
+  EXPECT_EQ(read_all(*fs_, "X:\\case\\MUSIC\\MIXED.TXT"), "error No such file or directory");
+  EXPECT_EQ(read_all(*fs_, "X:\\case\\music\\LOWER.TXT"), "L");
+  EXPECT_EQ(read_all(*fs_, "X:\\case\\muSic\\upper.txt"), "U");
+  EXPECT_EQ(read_all(*fs_, "X:\\MP3"), "error Is a directory");
+  EXPECT_EQ(read_all(*fs_, "X:\\none.txt"), "error No such file or directory");
+  EXPECT_EQ(read_all(*fs_, "Q:\\readme.txt"), "error No such file or directory");
+}
+
+TEST_P(FileSystemContract, HostPathForCreateMatchesExistingNames) {
+  EXPECT_EQ(create_path(*fs_, "X:\\list.txt"), root_ + "/list.txt");
+  EXPECT_EQ(create_path(*fs_, "x:\\README.TXT"), root_ + "/readme.txt");
+  EXPECT_EQ(create_path(*fs_, "x:\\case\\music\\LOWER.TXT"), root_ + "/Case/music/lower.txt");
+  EXPECT_EQ(create_path(*fs_, "X:\\CASE\\mUSIC\\New.Txt"), root_ + "/Case/MUSIC/New.Txt");
+  EXPECT_EQ(create_path(*fs_, "new.txt"), root_ + "/new.txt");
+  EXPECT_EQ(create_path(*fs_, "X:\\nowhere\\a.txt"), "error No such file or directory");
+  EXPECT_EQ(create_path(*fs_, "X:\\readme.txt\\a.txt"), "error Not a directory");
+  EXPECT_EQ(create_path(*fs_, "Q:\\a.txt"), "error No such file or directory");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothImplementations, FileSystemContract,
+                         ::testing::Values(implementation::posix, implementation::memory),
+                         [](const ::testing::TestParamInfo<implementation>& info) {
+                           return info.param == implementation::posix ? "Posix" : "Memory";
+                         });
+
+// What only a real disk can show.
+class PosixFileSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir_.path().empty()) << "mkdtemp failed";
+    root_ = dir_.path();
+    fs_ = make_posix_file_system(map_with_x(root_));
+  }
+  std::string at(const char* name) const { return root_ + "/" + name; }
+  void make_file(const char* name, const char* content = "") {
+    std::ofstream(at(name), std::ios::binary) << content;
+  }
+
+  temp_dir dir_;
+  std::string root_;
+  std::unique_ptr<file_system> fs_;
+};
+
+TEST_F(PosixFileSystem, LinksAreFollowedAndDanglingOnesSkipped) {
+  make_file("target.mp3", "12345");
+  ASSERT_EQ(mkdir(at("dir").c_str(), 0755), 0);
+  make_file("dir/inner.mp3");
+  ASSERT_EQ(symlink("target.mp3", at("file-link").c_str()), 0);
+  ASSERT_EQ(symlink("dir", at("dir-link").c_str()), 0);
+  ASSERT_EQ(symlink("missing", at("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", at("loop").c_str()), 0);
+  EXPECT_EQ(list(*fs_, "X:\\*.*", 0x31),
+            "dir 10 0\ndir-link 10 0\nfile-link 20 5\ntarget.mp3 20 5\n");
+
+  int error = 0;
+  std::unique_ptr<dir_search> top = fs_->find_first("X:\\*.*", 0x31, error);
+  ASSERT_TRUE(top);
+  std::unique_ptr<dir_search> via_link =
+      top->find_first_below(dir_entry{"dir-link", attr_directory, 0}, 0x31, error);
+  std::unique_ptr<dir_search> direct = fs_->find_first("X:\\dir\\*.*", 0x31, error);
+  ASSERT_TRUE(via_link && direct);
+  EXPECT_EQ(via_link->directory_id(), direct->directory_id());
+  EXPECT_EQ(list(*fs_, "X:\\dir-link\\*.*", 0x31), ". 10 0\n.. 10 0\ninner.mp3 20 0\n");
+}
+
+TEST_F(PosixFileSystem, FifoIsASystemEntry) {
+  ASSERT_EQ(mkfifo(at("pipe.mp3").c_str(), 0644), 0);
+  make_file("song.mp3");
+  EXPECT_EQ(list(*fs_, "X:\\*.*", 0x31), "song.mp3 20 0\n");
+  EXPECT_EQ(list(*fs_, "X:\\*.*", 0x35), "pipe.mp3 04 0\nsong.mp3 20 0\n");
+}
+
+TEST_F(PosixFileSystem, NamesADosDirectoryCannotHoldAreNotReported) {
+  make_file("two\nlines.mp3");
+  make_file("back\\slash.mp3");
+  make_file("tab\t.mp3");
+  make_file("plain.mp3");
+  EXPECT_EQ(list(*fs_, "X:\\*.*", 0x37), "plain.mp3 20 0\n");
+}
+
+TEST_F(PosixFileSystem, SparseFileOver4GiBReportsItsSize) {
+  const uint64_t size = (uint64_t{1} << 32) + 12345;
+  int fd = open(at("big.mp3").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const int truncated = ftruncate(fd, static_cast<off_t>(size));
+  const int truncate_error = errno;
+  close(fd);
+  if (truncated != 0) GTEST_SKIP() << "cannot make a sparse file: " << strerror(truncate_error);
+  EXPECT_EQ(list(*fs_, "X:\\*.*", 0x31), "big.mp3 20 " + std::to_string(size) + "\n");
+}
+
+TEST_F(PosixFileSystem, UnreadableDirectoryIsPermissionDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  ASSERT_EQ(mkdir(at("closed").c_str(), 0000), 0);
+  ASSERT_EQ(mkdir(at("listable").c_str(), 0644), 0);  // readable, not searchable
+  ASSERT_EQ(mkdir(at("passage").c_str(), 0755), 0);   // searchable, not readable
+  ASSERT_EQ(mkdir(at("passage/Open").c_str(), 0755), 0);
+  ASSERT_EQ(chmod(at("passage").c_str(), 0311), 0);
+  EXPECT_EQ(list(*fs_, "X:\\passage\\Open\\*.*", 0x31), ". 10 0\n.. 10 0\n");
+  // Without reading the directory no other spelling can be found.
+  EXPECT_EQ(list(*fs_, "X:\\passage\\OPEN\\*.*", 0x31), "error No such file or directory");
+  EXPECT_EQ(list(*fs_, "X:\\closed\\*.*", 0x31), "error Permission denied");
+  EXPECT_EQ(list(*fs_, "X:\\listable\\*.*", 0x31), "error Permission denied");
+  int error = 0;
+  std::unique_ptr<dir_search> top = fs_->find_first("X:\\*.*", 0x31, error);
+  ASSERT_TRUE(top);
+  EXPECT_FALSE(top->find_first_below(dir_entry{"closed", attr_directory, 0}, 0x31, error));
+  EXPECT_EQ(error, EACCES);
+}
+
+// What the in-memory file system holds beyond a disk's reach.
+TEST(MemoryFileSystem, HoldsAnyAttributeSizeAndName) {
+  memory_file_system memory;
+  memory.add_file("C:\\MP3\\huge.mp3", uint64_t{5} << 30);
+  memory.add_file("C:\\MP3\\odd.mp3", 7, 0x27);
+  memory.add_entry("C:\\MP3", "two\nlines.mp3", 1, attr_archive);
+  memory.add_entry("C:\\MP3", "back\\slash.mp3", 1, attr_archive);
+  memory.add_dir("C:\\MP3\\live.mp3", attr_directory | attr_archive);
+  EXPECT_EQ(list(memory, "C:\\MP3\\*.*", 0x31),
+            ". 10 0\n.. 10 0\nhuge.mp3 20 5368709120\nlive.mp3 30 0\n");
+  EXPECT_EQ(list(memory, "C:\\MP3\\*.*", 0x37),
+            ". 10 0\n.. 10 0\nhuge.mp3 20 5368709120\nlive.mp3 30 0\nodd.mp3 27 7\n");
+  EXPECT_EQ(list(memory, "C:\\*.*", 0x31), "MP3 10 0\n");
+}
+
+TEST(MemoryFileSystem, FailuresAndLinksOnRequest) {
+  memory_file_system memory;
+  memory.add_file("C:\\A\\Locked\\x.mp3", 1);
+  memory.fail_with("C:\\A\\Locked", EACCES);
+  memory.add_link("C:\\A\\Loop", "C:\\A");
+  EXPECT_EQ(list(memory, "C:\\A\\Locked\\*.*", 0x31), "error Permission denied");
+  EXPECT_EQ(list(memory, "C:\\A\\*.*", 0x31), ". 10 0\n.. 10 0\nLocked 10 0\nLoop 10 0\n");
+
+  int error = 0;
+  std::unique_ptr<dir_search> a = memory.find_first("C:\\A\\*.*", 0x31, error);
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(a->find_first_below(dir_entry{"Locked", attr_directory, 0}, 0x31, error));
+  EXPECT_EQ(error, EACCES);
+  std::unique_ptr<dir_search> loop =
+      a->find_first_below(dir_entry{"Loop", attr_directory, 0}, 0x31, error);
+  ASSERT_TRUE(loop);
+  EXPECT_EQ(loop->directory_id(), a->directory_id());
+  const std::vector<std::string> searched = {"C:\\A\\Locked\\*.*", "C:\\A\\*.*", "C:\\A\\*.*"};
+  EXPECT_EQ(memory.searches(), searched);
+}
+
+}  // namespace
+}  // namespace catlog

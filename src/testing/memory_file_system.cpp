@@ -1,0 +1,350 @@
+#include "testing/memory_file_system.h"
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "platform/dos_pattern.h"
+
+namespace catlog {
+
+namespace {
+
+using node = memory_file_system::node;
+
+drive_map default_map() {
+  drive_map map;
+  map.root_of = [](char drive) -> std::optional<std::string> {
+    if (drive == 'C') return std::string("/");
+    return std::nullopt;
+  };
+  map.working_directory = "/";
+  return map;
+}
+
+std::vector<std::string> host_names(std::string_view host_path) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= host_path.size()) {
+    size_t end = host_path.find('/', start);
+    if (end == std::string_view::npos) end = host_path.size();
+    if (end > start) names.emplace_back(host_path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+void append_host_name(std::string& path, std::string_view name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+}
+
+// One step of a lookup as the disk takes it: "." and "..", then the exact
+// name, then (when folding) the first name in byte order equal without
+// regard to case. `stored` receives the name as the directory holds it.
+node* lookup(node* dir, const std::string& name, bool fold_case,
+             const std::string** stored = nullptr) {
+  if (stored) *stored = &name;
+  if (name == ".") return dir;
+  if (name == "..") return dir->parent;
+  auto exact = dir->children.find(name);
+  if (exact != dir->children.end()) return exact->second;
+  if (fold_case) {
+    for (const auto& [child_name, child] : dir->children) {
+      if (equal_ignoring_case(child_name, name)) {
+        if (stored) *stored = &child_name;
+        return child;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// Walks the first `count` of `names` from `start`; each step must look
+// inside a readable directory. Appends the names as stored to `path` when it
+// is given.
+node* walk(node* start, const std::vector<std::string>& names, size_t count, bool fold_case,
+           int& error, std::string* path = nullptr) {
+  node* at = start;
+  for (size_t i = 0; i < count; ++i) {
+    if (!at->is_dir()) {
+      error = ENOTDIR;
+      return nullptr;
+    }
+    if (at->error) {
+      error = at->error;
+      return nullptr;
+    }
+    const std::string* stored = nullptr;
+    node* next = lookup(at, names[i], fold_case, &stored);
+    if (!next) {
+      error = ENOENT;
+      return nullptr;
+    }
+    if (path) append_host_name(*path, *stored);
+    at = next;
+  }
+  return at;
+}
+
+// A directory to search or look inside: it must be one, and readable.
+bool usable_dir(const node* dir, int& error) {
+  if (!dir->is_dir()) {
+    error = ENOTDIR;
+    return false;
+  }
+  if (dir->error) {
+    error = dir->error;
+    return false;
+  }
+  return true;
+}
+
+class memory_search final : public dir_search {
+ public:
+  memory_search(node* dir, const node* drive_root, std::string pattern, uint8_t mask)
+      : dir_(dir),
+        drive_root_(drive_root),
+        pattern_(std::move(pattern)),
+        mask_(mask),
+        next_(dir->children.begin()),
+        dots_(dir == drive_root ? 2 : 0) {}
+
+  bool find_next(dir_entry& entry) override {
+    while (dots_ < 2) {
+      const char* name = dots_ == 0 ? "." : "..";
+      const node* which = dots_ == 0 ? dir_ : dir_->parent;
+      ++dots_;
+      const uint8_t attrib = which->attrib & ~attr_hidden;
+      if (dos_pattern_match(pattern_, name) && mask_admits(attrib, mask_)) {
+        entry.name = name;
+        entry.attrib = attrib;
+        entry.size = 0;
+        return true;
+      }
+    }
+    while (next_ != dir_->children.end()) {
+      const auto& [name, child] = *next_++;
+      if (!is_reportable_name(name) || !dos_pattern_match(pattern_, name) ||
+          !mask_admits(child->attrib, mask_)) {
+        continue;
+      }
+      entry.name = name;
+      entry.attrib = child->attrib;
+      entry.size = child->size;
+      return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
+                                               int& error) override {
+    node* child = lookup(dir_, subdir.name, false);
+    if (!child) {
+      error = ENOENT;
+      return nullptr;
+    }
+    if (!child->is_dir()) {
+      error = ENOTDIR;
+      return nullptr;
+    }
+    if (child->error) {
+      error = child->error;
+      return nullptr;
+    }
+    return std::make_unique<memory_search>(child, drive_root_, "*.*", mask);
+  }
+
+  std::pair<uint64_t, uint64_t> directory_id() const override { return {0, dir_->id}; }
+
+ private:
+  node* dir_;
+  const node* drive_root_;
+  std::string pattern_;
+  uint8_t mask_;
+  std::map<std::string, node*>::const_iterator next_;
+  int dots_;  // how many of "." and ".." are done
+};
+
+}  // namespace
+
+memory_file_system::memory_file_system() : memory_file_system(default_map()) {}
+
+memory_file_system::memory_file_system(drive_map map) : map_(std::move(map)) {
+  root_ = new_node(nullptr, attr_directory);
+}
+
+memory_file_system::~memory_file_system() = default;
+
+node* memory_file_system::new_node(node* parent, uint8_t attrib) {
+  nodes_.push_back(std::make_unique<node>());
+  node* made = nodes_.back().get();
+  made->attrib = attrib;
+  made->id = nodes_.size();
+  made->parent = parent ? parent : made;
+  return made;
+}
+
+host_location memory_file_system::split_or_throw(std::string_view dos_path) const {
+  std::optional<host_location> where = split_dos_path(dos_path, map_);
+  if (!where) throw std::invalid_argument("unmapped drive: " + std::string(dos_path));
+  std::vector<std::string> names = host_names(where->base);
+  names.insert(names.end(), where->components.begin(), where->components.end());
+  where->base = "/";
+  where->components = std::move(names);
+  return *where;
+}
+
+// Creates or finds the first `count` directories of `where`, taking names
+// exactly as written.
+node* memory_file_system::make_dirs(const host_location& where, size_t count) {
+  node* at = root_;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& name = where.components[i];
+    node* next = lookup(at, name, false);
+    if (!next) {
+      next = new_node(at, attr_directory);
+      at->children[name] = next;
+    }
+    if (!next->is_dir()) throw std::invalid_argument("not a directory: " + name);
+    at = next;
+  }
+  return at;
+}
+
+node* memory_file_system::place(std::string_view dos_path, uint8_t attrib) {
+  host_location where = split_or_throw(dos_path);
+  if (where.components.empty()) {
+    root_->attrib = attrib | attr_directory;
+    return root_;
+  }
+  node* dir = make_dirs(where, where.components.size() - 1);
+  const std::string& name = where.components.back();
+  auto found = dir->children.find(name);
+  if (found != dir->children.end() && found->second->is_dir() && (attrib & attr_directory)) {
+    found->second->attrib = attrib;
+    return found->second;
+  }
+  node* made = new_node(dir, attrib);
+  dir->children[name] = made;
+  return made;
+}
+
+node* memory_file_system::existing(std::string_view dos_path) {
+  host_location where = split_or_throw(dos_path);
+  int error = 0;
+  node* found = walk(root_, where.components, where.components.size(), true, error);
+  if (!found) throw std::invalid_argument("no such entry: " + std::string(dos_path));
+  return found;
+}
+
+void memory_file_system::add_dir(std::string_view dos_path, uint8_t attrib) {
+  place(dos_path, attrib | attr_directory);
+}
+
+void memory_file_system::add_file(std::string_view dos_path, uint64_t size, uint8_t attrib) {
+  place(dos_path, attrib & ~attr_directory)->size = size;
+}
+
+void memory_file_system::add_text_file(std::string_view dos_path, std::string bytes,
+                                       uint8_t attrib) {
+  node* file = place(dos_path, attrib & ~attr_directory);
+  file->size = bytes.size();
+  file->content = std::move(bytes);
+}
+
+void memory_file_system::add_entry(std::string_view dos_dir, std::string name, uint64_t size,
+                                   uint8_t attrib) {
+  host_location where = split_or_throw(dos_dir);
+  node* dir = make_dirs(where, where.components.size());
+  node* made = new_node(dir, attrib);
+  made->size = size;
+  dir->children[std::move(name)] = made;
+}
+
+void memory_file_system::add_link(std::string_view link_path, std::string_view target) {
+  node* to = existing(target);
+  host_location where = split_or_throw(link_path);
+  if (where.components.empty()) throw std::invalid_argument("a link needs a name");
+  node* dir = make_dirs(where, where.components.size() - 1);
+  dir->children[where.components.back()] = to;
+}
+
+void memory_file_system::fail_with(std::string_view dos_path, int error) {
+  existing(dos_path)->error = error;
+}
+
+// Finds the base of `where` exactly and then its first `count` components
+// as the contract says; nullptr with `error` set when that fails.
+node* memory_file_system::resolve(const host_location& where, size_t count, int& error,
+                                  std::string* path) {
+  if (int too_long = check_name_lengths(where)) {
+    error = too_long;
+    return nullptr;
+  }
+  std::vector<std::string> base_names = host_names(where.base);
+  node* base = walk(root_, base_names, base_names.size(), false, error);
+  if (!base) return nullptr;
+  if (path) *path = where.base;
+  return walk(base, where.components, count, true, error, path);
+}
+
+std::unique_ptr<dir_search> memory_file_system::find_first(std::string_view search_text,
+                                                           uint8_t mask, int& error) {
+  searches_.emplace_back(search_text);
+  const search_parts parts = split_search_text(search_text);
+  std::optional<host_location> where = split_dos_path(parts.prefix, map_);
+  if (!where) {
+    error = ENOENT;
+    return nullptr;
+  }
+  node* dir = resolve(*where, where->components.size(), error, nullptr);
+  if (!dir || !usable_dir(dir, error)) return nullptr;
+  const node* drive_root = nullptr;
+  if (std::optional<std::string> root = map_.root_of(where->drive)) {
+    int ignored = 0;
+    std::vector<std::string> names = host_names(*root);
+    drive_root = walk(root_, names, names.size(), false, ignored);
+  }
+  return std::make_unique<memory_search>(dir, drive_root, std::string(parts.pattern), mask);
+}
+
+std::unique_ptr<byte_source> memory_file_system::open_read(std::string_view dos_path, int& error) {
+  std::optional<host_location> where = split_dos_path(dos_path, map_);
+  if (!where) {
+    error = ENOENT;
+    return nullptr;
+  }
+  node* file = resolve(*where, where->components.size(), error, nullptr);
+  if (!file) return nullptr;
+  if (file->is_dir()) {
+    error = EISDIR;
+    return nullptr;
+  }
+  if (file->error) {
+    error = file->error;
+    return nullptr;
+  }
+  return make_memory_source(file->content);
+}
+
+std::optional<std::string> memory_file_system::host_path_for_create(std::string_view dos_path,
+                                                                    int& error) {
+  std::optional<host_location> where = split_dos_path(dos_path, map_);
+  if (!where) {
+    error = ENOENT;
+    return std::nullopt;
+  }
+  if (where->components.empty()) {
+    error = EISDIR;
+    return std::nullopt;
+  }
+  std::string path;
+  node* dir = resolve(*where, where->components.size() - 1, error, &path);
+  if (!dir || !usable_dir(dir, error)) return std::nullopt;
+  const std::string* stored = nullptr;
+  lookup(dir, where->components.back(), true, &stored);
+  append_host_name(path, *stored);
+  return path;
+}
+
+}  // namespace catlog

@@ -1,0 +1,93 @@
+#pragma once
+// An in-memory file_system for tests. It keeps the contract of
+// platform/file_system.h: the same drive map and path rules (dos_path.h), the
+// same name patterns, mask, order and "." / ".." rules (dos_pattern.h), and
+// the same errors (ENOENT, ENOTDIR, EISDIR, ENAMETOOLONG). On top of what a
+// disk allows it holds any attribute byte, sizes of 4 GiB and more, and names
+// that are awkward or impossible to make on disk.
+//
+// The tree is a tree of host paths: a DOS path given to a helper is mapped
+// with the file system's drive map first, so with the default map
+// "C:\MP3\a.mp3" is the host path "/MP3/a.mp3". An entry is a directory
+// exactly when its attribute byte has the directory bit.
+//
+// host_path_for_create only names a path: whoever creates the file does so
+// on the real disk, so a test that writes maps its drive to a temporary
+// directory.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "platform/file_system.h"
+
+namespace catlog {
+
+class memory_file_system final : public file_system {
+ public:
+  // C: at "/", no other drive, working directory "/".
+  memory_file_system();
+  explicit memory_file_system(drive_map map);
+  ~memory_file_system() override;
+
+  // The helpers take every name exactly as written (so "C:\MP3" and
+  // "C:\mp3" are two directories), create missing directories above the
+  // entry (attribute 0x10) and replace an entry of the same name. A misuse (unmapped drive, a file
+  // where a directory is needed) throws std::invalid_argument.
+
+  // A directory; the directory bit is always set.
+  void add_dir(std::string_view dos_path, uint8_t attrib = attr_directory);
+  // A file of `size` bytes; the directory bit is cleared. Reading it gives no
+  // bytes.
+  void add_file(std::string_view dos_path, uint64_t size, uint8_t attrib = attr_archive);
+  // A file whose bytes open_read returns; its size is theirs.
+  void add_text_file(std::string_view dos_path, std::string bytes, uint8_t attrib = attr_archive);
+  // An entry called `name`, taken whole (it may hold "\", "/" or a line
+  // end), in the directory `dos_dir`; a directory when `attrib` has 0x10.
+  void add_entry(std::string_view dos_dir, std::string name, uint64_t size, uint8_t attrib);
+  // Makes `link_path` another name of the existing entry `target`, as a
+  // symbolic link that a search follows: a directory reached through it has
+  // the same directory_id.
+  void add_link(std::string_view link_path, std::string_view target);
+  // Searching, opening or looking inside the existing entry `dos_path` fails
+  // with `error`, e.g. EACCES for a directory that cannot be read.
+  void fail_with(std::string_view dos_path, int error);
+
+  // The search texts find_first was called with, in order.
+  const std::vector<std::string>& searches() const { return searches_; }
+
+  std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask,
+                                         int& error) override;
+  std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override;
+  std::optional<std::string> host_path_for_create(std::string_view dos_path, int& error) override;
+
+  struct node {
+    uint8_t attrib = attr_directory;
+    uint64_t size = 0;
+    std::string content;
+    int error = 0;  // what looking inside or opening this entry fails with
+    uint64_t id = 0;
+    node* parent = nullptr;
+    std::map<std::string, node*> children;  // byte order of the names
+    bool is_dir() const { return (attrib & attr_directory) != 0; }
+  };
+
+ private:
+  node* new_node(node* parent, uint8_t attrib);
+  node* make_dirs(const host_location& where, size_t count);
+  node* place(std::string_view dos_path, uint8_t attrib);
+  node* existing(std::string_view dos_path);
+  node* resolve(const host_location& where, size_t count, int& error, std::string* path);
+  host_location split_or_throw(std::string_view dos_path) const;
+
+  drive_map map_;
+  std::vector<std::unique_ptr<node>> nodes_;
+  node* root_;
+  std::vector<std::string> searches_;
+};
+
+}  // namespace catlog
