@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view result_file = "found.txt";
 constexpr size_t found_width = 62;
 // Large reads keep the per-read cost out of a search over a big list.
-constexpr size_t list_chunk = 1 << 20;
+constexpr size_t list_chunk = 1 << 17;
 
 void print_header(std::string_view list, int32_t maxfinds, std::string_view searchstring,
                   console& con) {

@@ -11,7 +11,9 @@ constexpr char ctrl_z = 26;
 }  // namespace
 
 line_reader::line_reader(byte_source& source, size_t chunk_size)
-    : source_(source), chunk_size_(std::max<size_t>(chunk_size, 1)) {}
+    : source_(source),
+      max_chunk_(std::max<size_t>(chunk_size, 1)),
+      chunk_size_(std::min<size_t>(max_chunk_, 1 << 16)) {}
 
 // Decodes `size` raw bytes in place and returns how many decoded bytes remain.
 size_t line_reader::decode(char* data, size_t size) {
@@ -55,17 +57,24 @@ size_t line_reader::decode(char* data, size_t size) {
 void line_reader::fill() {
   if (at_end_) return;
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }
-  if (buffer_.size() < end_ + chunk_size_) buffer_.resize(end_ + chunk_size_);
-  ssize_t n = source_.read(buffer_.data() + end_, chunk_size_, error_);
+  if (!buffer_) {
+    // Room for the largest read after an unfinished piece. Not zero-filled:
+    // untouched pages of a large buffer then cost nothing.
+    buffer_ = std::make_unique_for_overwrite<char[]>(max_chunk_ + line_piece_max);
+  }
+  ssize_t n = source_.read(buffer_.get() + end_, chunk_size_, error_);
+  // Reads grow towards the largest chunk: a reader that stops early (a search
+  // with few finds) reads little, a long one soon reads in large chunks.
+  chunk_size_ = std::min(chunk_size_ * 2, max_chunk_);
   if (n <= 0) {
     at_end_ = true;  // the end of the data, or a read error in error_
     return;
   }
-  end_ += decode(buffer_.data() + end_, static_cast<size_t>(n));
+  end_ += decode(buffer_.get() + end_, static_cast<size_t>(n));
 }
 
 bool line_reader::next(std::string_view& line) {
@@ -73,7 +82,7 @@ bool line_reader::next(std::string_view& line) {
   for (;;) {
     size_t available = end_ - begin_;
     size_t window = std::min(available, line_piece_max);
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffer_.get() + begin_;
     const char* lf = window ? static_cast<const char*>(std::memchr(start, '\n', window)) : nullptr;
     size_t length = 0;
     if (lf) {
@@ -101,7 +110,9 @@ bool line_reader::next(std::string_view& line) {
 }
 
 text_writer::text_writer(byte_sink& sink, size_t buffer_size)
-    : sink_(sink), buffer_(std::max<size_t>(buffer_size, 16)) {}
+    : sink_(sink),
+      capacity_(std::max<size_t>(buffer_size, 16)),
+      buffer_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 void text_writer::put(std::string_view text) {
   while (!text.empty()) {
@@ -109,8 +120,8 @@ void text_writer::put(std::string_view text) {
     size_t run = lf ? lf - text.data() : text.size();
     while (run > 0) {
       reserve(1);
-      size_t n = std::min(run, buffer_.size() - used_);
-      std::memcpy(buffer_.data() + used_, text.data(), n);
+      size_t n = std::min(run, capacity_ - used_);
+      std::memcpy(buffer_.get() + used_, text.data(), n);
       used_ += n;
       text.remove_prefix(n);
       run -= n;
@@ -129,15 +140,15 @@ void text_writer::put(char c) { put(std::string_view(&c, 1)); }
 void text_writer::fill(char c, size_t count) {
   while (count > 0) {
     reserve(1);
-    size_t n = std::min(count, buffer_.size() - used_);
-    std::memset(buffer_.data() + used_, c, n);
+    size_t n = std::min(count, capacity_ - used_);
+    std::memset(buffer_.get() + used_, c, n);
     used_ += n;
     count -= n;
   }
 }
 
 void text_writer::flush() {
-  if (used_ > 0 && error_ == 0) sink_.write(buffer_.data(), used_, error_);
+  if (used_ > 0 && error_ == 0) sink_.write(buffer_.get(), used_, error_);
   used_ = 0;
 }
 

@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/byte_stream.h"
 
@@ -32,6 +31,7 @@ inline constexpr size_t line_piece_max = 1023;
 
 class line_reader {
  public:
+  // Reads start small and double up to `chunk_size` bytes.
   explicit line_reader(byte_source& source, size_t chunk_size = 1 << 16);
 
   // Sets `line` to the next piece and returns true, or returns false when
@@ -46,8 +46,9 @@ class line_reader {
   size_t decode(char* data, size_t size);
 
   byte_source& source_;
+  size_t max_chunk_;
   size_t chunk_size_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   size_t begin_ = 0;  // first decoded byte not yet yielded
   size_t end_ = 0;    // end of the decoded bytes
   bool pending_cr_ = false;
@@ -77,11 +78,12 @@ class text_writer {
  private:
   void flush();
   void reserve(size_t n) {
-    if (buffer_.size() - used_ < n) flush();
+    if (capacity_ - used_ < n) flush();
   }
 
   byte_sink& sink_;
-  std::vector<char> buffer_;
+  size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   int error_ = 0;
 };
