@@ -171,6 +171,14 @@ TEST(DescriptionLookup, ManyLinesKeepTheirDescriptions) {
   for (int i = 0; i < count; ++i) {
     ASSERT_EQ(songs[i].description, "first " + std::to_string(i) + "\n") << titles[i];
   }
+  // Titles close to the keys, many sharing a key's hash bits, find nothing.
+  for (int i = 0; i < count; ++i) {
+    const std::string near = std::to_string(i) + ".mp", longer = titles[i] + "x";
+    ASSERT_EQ(describe(descriptions, near.c_str()), std::nullopt) << near;
+    ASSERT_EQ(describe(descriptions, longer.c_str()), std::nullopt) << longer;
+    const std::string beyond = std::to_string(count + i) + ".mp3";
+    ASSERT_EQ(describe(descriptions, beyond.c_str()), std::nullopt) << beyond;
+  }
 }
 
 TEST(DescriptionLookup, SongsWithOneTitleShareOneDescription) {

@@ -1,7 +1,11 @@
 #include "catalogue/sort.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
 
 namespace catlog {
 
@@ -37,6 +41,95 @@ song* merge(song* older, song* newer) {
   return head;
 }
 
+// A song in the sort: the next 12 folded bytes of its title, from the offset
+// the sort has reached, as a big-endian 8-byte and 4-byte number, so that
+// comparing the numbers compares those bytes; past the end of the title the
+// bytes are 0, which sorts first just as the terminating NUL does. `position`
+// is the song's place in the original chain and settles equal titles, which
+// keeps the sort stable.
+struct sort_key {
+  uint64_t high;
+  uint32_t low;
+  uint32_t position;
+  song* s;
+};
+
+constexpr size_t key_bytes = 12;
+
+void load_key(sort_key& key, const char* title, size_t offset) {
+  const auto* p = reinterpret_cast<const unsigned char*>(title) + offset;
+  uint64_t high = 0;
+  uint32_t low = 0;
+  size_t i = 0;
+  for (; i < 8 && p[i]; ++i) high |= uint64_t{fold[p[i]]} << (8 * (7 - i));
+  if (i == 8) {
+    for (; i < key_bytes && p[i]; ++i) low |= uint32_t{fold[p[i]]} << (8 * (11 - i));
+  }
+  key.high = high;
+  key.low = low;
+}
+
+bool key_less(const sort_key& a, const sort_key& b) {
+  if (a.high != b.high) return a.high < b.high;
+  if (a.low != b.low) return a.low < b.low;
+  return a.position < b.position;
+}
+
+bool same_bytes(const sort_key& a, const sort_key& b) { return a.high == b.high && a.low == b.low; }
+
+// A title that goes on past the key has no 0 among its key bytes.
+bool title_goes_on(const sort_key& key) { return (key.low & 0xff) != 0; }
+
+// Sorts keys[begin, end) by their titles from `offset` on. Equal titles keep
+// their order, which within a run of equal keys is already the chain order.
+void insertion_sort(sort_key* keys, size_t begin, size_t end, size_t offset) {
+  for (size_t i = begin + 1; i < end; ++i) {
+    sort_key moving = keys[i];
+    const char* title = moving.s->title + offset;
+    size_t j = i;
+    for (; j > begin && compare_titles(title, keys[j - 1].s->title + offset) < 0; --j) {
+      keys[j] = keys[j - 1];
+    }
+    keys[j] = moving;
+  }
+}
+
+// Below this many songs, a run of tied keys is sorted by its titles directly:
+// once read, they stay in the cache for the few comparisons it takes.
+constexpr size_t small_run = 16;
+
+// How far ahead the key loading asks for the songs and titles it will need,
+// so that their cache misses overlap.
+constexpr size_t prefetch_distance = 8;
+
+// Sorts keys[begin, end), whose titles agree in their first `offset` bytes,
+// by the bytes from there on. Songs that also agree in the next key bytes
+// and go on are sorted again by the bytes after those, so a title is read
+// again only while it ties with another; most titles differ in their first
+// bytes. The nesting is at most as deep as the longest title is long / 12.
+void sort_keys(sort_key* keys, size_t begin, size_t end, size_t offset) {
+  if (offset > 0) {
+    if (end - begin <= small_run) return insertion_sort(keys, begin, end, offset);
+    for (size_t i = begin; i < end; ++i) {
+      if (i + 2 * prefetch_distance < end) {
+        __builtin_prefetch(keys[i + 2 * prefetch_distance].s);
+      }
+      if (i + prefetch_distance < end) {
+        __builtin_prefetch(keys[i + prefetch_distance].s->title + offset);
+      }
+      load_key(keys[i], keys[i].s->title, offset);
+    }
+  }
+  std::sort(keys + begin, keys + end, key_less);
+  for (size_t i = begin; i < end;) {
+    size_t j = i + 1;
+    while (j < end && same_bytes(keys[i], keys[j])) ++j;
+    // Titles that end within the key are equal and already in chain order.
+    if (j - i > 1 && title_goes_on(keys[i])) sort_keys(keys, i, j, offset + key_bytes);
+    i = j;
+  }
+}
+
 }  // namespace
 
 int compare_titles(const char* a, const char* b) {
@@ -55,11 +148,11 @@ int compare_titles(const char* a, const char* b) {
 // taken from the chain is carried up through the filled slots. The songs in a
 // higher slot all came earlier in the chain than those in a lower one, which
 // is what merge() needs for stability.
-void sort_listing(people* person) {
-  if (!person || !person->firstsong) return;
+void merge_sort_listing(people* person) {
+  if (!person) return;
+  song* rest = person->firstsong;
   std::array<song*, 64> slots{};  // enough for 2^64 songs
   size_t used = 0;
-  song* rest = person->firstsong;
   while (rest) {
     song* carry = rest;
     rest = rest->next;
@@ -77,6 +170,28 @@ void sort_listing(people* person) {
     if (slots[k]) sorted = merge(slots[k], sorted);
   }
   person->firstsong = sorted;
+}
+
+// Sorts an array of title keys, which stays in the cache far better than the
+// chain and its titles do, then relinks the chain in the array's order.
+// Without memory for the array, the chain is merge-sorted in place instead.
+void sort_listing(people* person) {
+  if (!person || !person->firstsong) return;
+  size_t count = 0;
+  for (const song* s = person->firstsong; s; s = s->next) ++count;
+  if (count > UINT32_MAX) return merge_sort_listing(person);
+  std::unique_ptr<sort_key[]> keys(new (std::nothrow) sort_key[count]);
+  if (!keys) return merge_sort_listing(person);
+  size_t n = 0;
+  for (song* s = person->firstsong; s; s = s->next, ++n) {
+    load_key(keys[n], s->title, 0);
+    keys[n].position = static_cast<uint32_t>(n);
+    keys[n].s = s;
+  }
+  sort_keys(keys.get(), 0, count, 0);
+  for (size_t i = 0; i + 1 < count; ++i) keys[i].s->next = keys[i + 1].s;
+  keys[count - 1].s->next = nullptr;
+  person->firstsong = keys[0].s;
 }
 
 }  // namespace catlog

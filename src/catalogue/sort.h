@@ -2,8 +2,7 @@
 // Catalogue sort: orders an owner's song chain by title, ascending, with ASCII
 // letters folded to lower case and all bytes then compared as unsigned values;
 // a prefix comes before the longer title; equal titles keep their order.
-// Relinks the records in place (a merge sort, n log n, no allocation, no deep
-// recursion).
+// Relinks the records in place.
 
 #include "catalogue/records.h"
 
@@ -12,6 +11,13 @@ namespace catlog {
 // Negative, zero or positive as `a` sorts before, with or after `b`.
 int compare_titles(const char* a, const char* b);
 
+// Sorts an array of keys made of the titles' first bytes, 24 bytes a song,
+// reading a title again only while its key ties with another's; without
+// memory for the array it falls back to merge_sort_listing, so it never fails.
 void sort_listing(people* person);
+
+// The same order by a merge sort of the chain itself, n log n, with no
+// allocation and no recursion; slower, as it reads the titles at every step.
+void merge_sort_listing(people* person);
 
 }  // namespace catlog

@@ -82,17 +82,27 @@ TEST(CompareTitles, OrdersByFoldedUnsignedBytes) {
   }
 }
 
+// Both sorts, which must give the same order.
+struct sorter {
+  const char* name;
+  void (*sort)(people*);
+};
+const sorter sorters[] = {{"sort_listing", sort_listing},
+                          {"merge_sort_listing", merge_sort_listing}};
+
 TEST(SortListing, SmallChains) {
   const std::vector<std::vector<std::string>> inputs = {
       {}, {"a.mp3"}, {"b.mp3", "a.mp3", "c.mp3"}, {"a.mp3", "_b.mp3", "~c.mp3", "B.mp3"}};
   const std::vector<std::vector<std::string>> expected = {
       {}, {"a.mp3"}, {"a.mp3", "b.mp3", "c.mp3"}, {"_b.mp3", "a.mp3", "B.mp3", "~c.mp3"}};
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    chain c(inputs[i]);
-    sort_listing(&c.person);
-    EXPECT_EQ(c.title_order(), expected[i]) << "case " << i;
+  for (const sorter& sorter : sorters) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      chain c(inputs[i]);
+      sorter.sort(&c.person);
+      EXPECT_EQ(c.title_order(), expected[i]) << sorter.name << " case " << i;
+    }
+    sorter.sort(nullptr);  // no person: nothing to do, and no crash
   }
-  sort_listing(nullptr);  // no person: nothing to do, and no crash
 }
 
 // Titles from a small alphabet so that equal titles, prefixes and folded
@@ -106,22 +116,49 @@ std::string random_title(std::mt19937& rng) {
   return title;
 }
 
-TEST(SortListing, AgreesWithBubbleSortOnRandomChains) {
-  std::mt19937 rng(20240611);
-  std::uniform_int_distribution<int> size(0, 300);
-  for (int round = 0; round < 400; ++round) {
-    std::vector<std::string> titles(round < 40 ? round : size(rng));
-    for (std::string& t : titles) t = random_title(rng);
-    chain merged(titles);
-    chain bubbled(titles);
-    sort_listing(&merged.person);
-    bubble_sort_listing(&bubbled.person);
+// Sorts the titles with `sort` and with the bubble sort; the same records
+// must end in the same places, so equal titles kept their order too.
+void expect_bubble_order(const sorter& sorter, const std::vector<std::string>& titles,
+                         const std::string& what) {
+  chain sorted(titles);
+  chain bubbled(titles);
+  sorter.sort(&sorted.person);
+  bubble_sort_listing(&bubbled.person);
+  std::vector<size_t> sorted_index, bubbled_index;
+  for (const song* s : sorted.order()) sorted_index.push_back(s - sorted.songs.data());
+  for (const song* s : bubbled.order()) bubbled_index.push_back(s - bubbled.songs.data());
+  ASSERT_EQ(sorted_index, bubbled_index) << sorter.name << ", " << what;
+}
 
-    // Same records in the same places, so equal titles kept their order.
-    std::vector<size_t> merged_index, bubbled_index;
-    for (const song* s : merged.order()) merged_index.push_back(s - merged.songs.data());
-    for (const song* s : bubbled.order()) bubbled_index.push_back(s - bubbled.songs.data());
-    ASSERT_EQ(merged_index, bubbled_index) << "round " << round;
+TEST(SortListing, AgreesWithBubbleSortOnRandomChains) {
+  for (const sorter& sorter : sorters) {
+    std::mt19937 rng(20240611);
+    std::uniform_int_distribution<int> size(0, 300);
+    for (int round = 0; round < 400; ++round) {
+      std::vector<std::string> titles(round < 40 ? round : size(rng));
+      for (std::string& t : titles) t = random_title(rng);
+      expect_bubble_order(sorter, titles, "round " + std::to_string(round));
+    }
+  }
+}
+
+// Long titles that agree, letter case aside, in their first bytes up to and
+// beyond the bytes the fast sort keeps per song, some equal in full: the sort
+// must go on comparing past those bytes, in small and large groups of ties.
+TEST(SortListing, AgreesWithBubbleSortOnLongSharedPrefixes) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> coin(0, 1);
+  const std::vector<size_t> prefix_lengths = {0, 7, 8, 11, 12, 13, 23, 24, 25, 40};
+  std::uniform_int_distribution<size_t> pick(0, prefix_lengths.size() - 1);
+  for (const sorter& sorter : sorters) {
+    for (int count : {20, 100, 1500}) {
+      std::vector<std::string> titles(count);
+      for (std::string& t : titles) {
+        for (size_t n = prefix_lengths[pick(rng)]; n > 0; --n) t += coin(rng) ? 'a' : 'A';
+        t += random_title(rng);
+      }
+      expect_bubble_order(sorter, titles, std::to_string(count) + " titles");
+    }
   }
 }
 
