@@ -320,6 +320,39 @@ TEST_F(PosixFileSystem, LinksAreFollowedAndDanglingOnesSkipped) {
   EXPECT_EQ(list(*fs_, "X:\\dir-link\\*.*", 0x31), ". 10 0\n.. 10 0\ninner.mp3 20 0\n");
 }
 
+// ".." below a directory entered from its entry is that directory; below a
+// link it is the parent of the link's target, wherever that is.
+TEST_F(PosixFileSystem, DotDotIsTheDirectoryAboveWhereverTheSearchCameFrom) {
+  ASSERT_EQ(mkdir(at("ro").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(at("ro/in").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(at("elsewhere").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(at("elsewhere/target").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("../elsewhere/target", at("ro/link").c_str()), 0);
+  ASSERT_EQ(chmod(at("ro").c_str(), 0555), 0);
+  EXPECT_EQ(list(*fs_, "X:\\ro\\*.*", 0x31), ". 11 0\n.. 10 0\nin 10 0\nlink 10 0\n");
+
+  int error = 0;
+  std::unique_ptr<dir_search> ro = fs_->find_first("X:\\ro\\*.*", 0x31, error);
+  ASSERT_TRUE(ro);
+  dir_entry entry;
+  while (ro->find_next(entry)) {
+  }
+  // Entered once the parent search is over, not right after each entry.
+  for (const auto& [name, expected] : {std::pair{"in", 0x11}, {"link", 0x10}}) {
+    std::unique_ptr<dir_search> below =
+        ro->find_first_below(dir_entry{name, attr_directory, 0}, 0x31, error);
+    ASSERT_TRUE(below) << name;
+    int dot_dot = -1;
+    dir_entry inner;
+    while (below->find_next(inner)) {
+      if (inner.name == "..") dot_dot = inner.attrib;
+    }
+    EXPECT_EQ(dot_dot, expected) << name;
+  }
+  EXPECT_EQ(list(*fs_, "X:\\ro\\in\\*.*", 0x31), ". 10 0\n.. 11 0\n");
+  EXPECT_EQ(list(*fs_, "X:\\ro\\link\\*.*", 0x31), ". 10 0\n.. 10 0\n");
+}
+
 TEST_F(PosixFileSystem, FifoIsASystemEntry) {
   ASSERT_EQ(mkfifo(at("pipe.mp3").c_str(), 0644), 0);
   make_file("song.mp3");

@@ -3,9 +3,14 @@
 // Every lookup goes from an open directory to the next with openat, so a
 // walk needs no full-path lookups; a name that does not exist as written is
 // looked for without regard to case by reading its directory once. A search
-// reads its directory's names at the start into one buffer, sorts them, and
-// makes one status call per entry it considers, relative to the open
-// directory.
+// reads its directory's names at the start with getdents64 on its own
+// descriptor, drops the names whose name or entry type already shows that
+// the mask excludes them, sorts the rest, and makes one status call per entry
+// it considers, relative to the open directory. "." is known from the status
+// call that starts the search, and ".." of a directory entered from a search
+// through a real (not linked) entry is that search's own directory, so a
+// walk costs per directory an openat, one status call, two getdents64 and a
+// close, and one status call per entry the mask may admit.
 #include "platform/posix_file_system.h"
 
 #include <dirent.h>
@@ -58,46 +63,36 @@ file_id id_of(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-// Calls `take(name)` for every name in the directory open as `dir_fd`
-// ("." and ".." included). Reads through a descriptor of its own, from the
-// start, so `dir_fd` can be read again later.
+// Calls `take(name, type)` for every name in the directory open as `dir_fd`
+// ("." and ".." included), with its entry type (DT_REG, DT_LNK, DT_UNKNOWN,
+// ...), reading from the descriptor's current position to the end.
 template <typename Take>
 bool for_each_name(int dir_fd, int& error, Take&& take) {
-  int own = ::dup(dir_fd);
-  if (own < 0) {
-    error = errno;
-    return false;
-  }
-  DIR* dir = ::fdopendir(own);
-  if (!dir) {
-    error = errno;
-    ::close(own);
-    return false;
-  }
-  ::rewinddir(dir);
-  bool ok = true;
+  alignas(struct dirent64) char buffer[32768];
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (!entry) {
-      if (errno != 0) {
-        error = errno;
-        ok = false;
-      }
-      break;
+    const ssize_t got = ::getdents64(dir_fd, buffer, sizeof buffer);
+    if (got < 0) {
+      error = errno;
+      return false;
     }
-    take(entry->d_name);
+    if (got == 0) return true;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      take(entry->d_name, entry->d_type);
+      at += entry->d_reclen;
+    }
   }
-  ::closedir(dir);
-  return ok;
 }
 
 // The name in `dir_fd` equal to `name` without regard to case; the first in
 // byte order when there are several. Empty when there is none.
 std::string find_folded(int dir_fd, const std::string& name) {
   std::string best;
+  // The descriptor may have been read before (a second lookup of another
+  // spelling in the same directory).
+  if (::lseek(dir_fd, 0, SEEK_SET) != 0) return best;
   int ignored = 0;
-  for_each_name(dir_fd, ignored, [&](const char* candidate) {
+  for_each_name(dir_fd, ignored, [&](const char* candidate, unsigned char) {
     if (equal_ignoring_case(candidate, name) &&
         (best.empty() || std::strcmp(candidate, best.c_str()) < 0)) {
       best = candidate;
@@ -168,7 +163,8 @@ unique_fd open_dirs(const host_location& where, size_t count, bool must_read, in
   return fd;
 }
 
-uint8_t attributes_of(const struct stat& st, const char* name) {
+// The attributes a status gives an entry; `hidden` comes from its name.
+uint8_t attributes_of(const struct stat& st, bool hidden) {
   uint8_t attrib = 0;
   if (S_ISDIR(st.st_mode)) {
     attrib |= attr_directory;
@@ -178,18 +174,35 @@ uint8_t attributes_of(const struct stat& st, const char* name) {
     attrib |= attr_system;
   }
   if ((st.st_mode & S_IWUSR) == 0) attrib |= attr_readonly;
-  if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
-    attrib |= attr_hidden;
-  }
+  if (hidden) attrib |= attr_hidden;
   return attrib;
+}
+
+// The kind bit an entry type proves without a status call. A link is
+// reported as what it points to, so it proves nothing, nor does a file
+// system that leaves the type unknown.
+uint8_t kind_of_type(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return attr_archive;
+    case DT_DIR:
+      return attr_directory;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      return 0;
+    default:
+      return attr_system;
+  }
 }
 
 class posix_search final : public dir_search {
  public:
-  // Takes over `fd`, a readable directory; nullptr with `error` set when it
-  // cannot be searched.
+  // Takes over `fd`, a readable directory just opened; nullptr with `error`
+  // set when it cannot be searched. `parent_attrib`, when known, is the
+  // attribute byte of the directory above, reported for "..".
   static std::unique_ptr<posix_search> start(unique_fd fd, std::string_view pattern, uint8_t mask,
-                                             std::optional<file_id> drive_root, int& error) {
+                                             std::optional<file_id> drive_root,
+                                             std::optional<uint8_t> parent_attrib, int& error) {
     struct stat st;
     // Looking up "." needs search permission on the directory, which every
     // status call on its entries will need too: a directory that can be
@@ -198,19 +211,38 @@ class posix_search final : public dir_search {
       error = errno;
       return nullptr;
     }
-    auto search = std::unique_ptr<posix_search>(
-        new posix_search(std::move(fd), mask, id_of(st), drive_root, pattern));
+    auto search = std::unique_ptr<posix_search>(new posix_search(std::move(fd), pattern, mask));
+    search->id_ = id_of(st);
+    search->self_attrib_ = attributes_of(st, false);
+    search->parent_attrib_ = parent_attrib;
+    search->drive_root_ = drive_root;
+    if (drive_root == search->id_) search->dots_ = 2;
     if (!search->read_names(pattern, error)) return nullptr;
     return search;
   }
 
   bool find_next(dir_entry& entry) override {
     while (dots_ < 2) {
-      const char* name = dots_++ == 0 ? "." : "..";
-      if (dos_pattern_match(pattern_, name) && fill(name, entry)) return true;
+      const bool dot = dots_++ == 0;
+      const char* name = dot ? "." : "..";
+      if (!mask_admits(attr_directory, mask_) || !dos_pattern_match(pattern_, name)) continue;
+      std::optional<uint8_t> attrib = dot ? self_attrib_ : parent_attrib_;
+      if (!attrib) {
+        struct stat st;
+        if (::fstatat(fd_.get(), name, &st, 0) != 0) continue;
+        attrib = attributes_of(st, false);
+      }
+      entry.name = name;
+      entry.attrib = *attrib;
+      entry.size = 0;
+      return true;
     }
     while (next_ < order_.size()) {
-      if (fill(names_.data() + order_[next_++], entry)) return true;
+      const uint32_t at = order_[next_++];
+      if (fill(at, entry)) {
+        last_ = at;
+        return true;
+      }
     }
     return false;
   }
@@ -222,35 +254,42 @@ class posix_search final : public dir_search {
       error = errno;
       return nullptr;
     }
-    return start(std::move(fd), "*.*", mask, drive_root_, error);
+    // Entered through a directory entry rather than a link, the directory's
+    // ".." is this one, even across a mount point.
+    std::optional<uint8_t> parent_attrib;
+    if (is_plain_directory(subdir.name)) parent_attrib = self_attrib_;
+    return start(std::move(fd), "*.*", mask, drive_root_, parent_attrib, error);
   }
 
   std::pair<uint64_t, uint64_t> directory_id() const override { return id_; }
 
  private:
-  posix_search(unique_fd fd, uint8_t mask, file_id id, std::optional<file_id> drive_root,
-               std::string_view pattern)
-      : fd_(std::move(fd)),
-        mask_(mask),
-        id_(id),
-        drive_root_(drive_root),
-        pattern_(pattern),
-        dots_(drive_root == id ? 2 : 0) {}
+  static constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
 
-  // Keeps the names the search can report and that match, in byte order,
-  // each ended by a zero byte in one buffer.
+  posix_search(unique_fd fd, std::string_view pattern, uint8_t mask)
+      : fd_(std::move(fd)), mask_(mask), pattern_(pattern) {}
+
+  // Keeps the names the search can report and that match, leaving out those
+  // whose name or entry type already shows that the mask excludes them. Each
+  // is stored in one buffer as its entry type, the name and a zero byte;
+  // `order_` holds where the names start, in byte order of the names.
   bool read_names(std::string_view pattern, int& error) {
+    // A walk always searches with "*.*", which every name matches.
+    const bool every_name = pattern == "*.*" || pattern == "*";
     bool fits = true;
-    bool ok = for_each_name(fd_.get(), error, [&](const char* name) {
+    bool ok = for_each_name(fd_.get(), error, [&](const char* name, unsigned char type) {
       std::string_view view(name);
-      if (view == "." || view == ".." || !is_reportable_name(view) ||
-          !dos_pattern_match(pattern, view)) {
+      if (view == "." || view == "..") return;
+      const uint8_t known = kind_of_type(type) | (name[0] == '.' ? attr_hidden : 0);
+      if (!mask_admits(known, mask_) || !is_reportable_name(view) ||
+          !(every_name || dos_pattern_match(pattern, view))) {
         return;
       }
-      if (names_.size() > std::numeric_limits<uint32_t>::max() - view.size() - 1) {
+      if (names_.size() > none - view.size() - 2) {
         fits = false;
         return;
       }
+      names_.push_back(static_cast<char>(type));
       order_.push_back(static_cast<uint32_t>(names_.size()));
       names_.append(view);
       names_.push_back('\0');
@@ -266,12 +305,29 @@ class posix_search final : public dir_search {
     return true;
   }
 
+  // True when `name` is an entry this search read as a directory itself, not
+  // a link to one. Usually it is the entry just returned.
+  bool is_plain_directory(const std::string& name) const {
+    const char* base = names_.data();
+    uint32_t at = none;
+    if (last_ != none && name == base + last_) {
+      at = last_;
+    } else {
+      auto it = std::lower_bound(
+          order_.begin(), order_.end(), name.c_str(),
+          [base](uint32_t a, const char* b) { return std::strcmp(base + a, b) < 0; });
+      if (it != order_.end() && name == base + *it) at = *it;
+    }
+    return at != none && static_cast<unsigned char>(base[at - 1]) == DT_DIR;
+  }
+
   // One status call, following links; a name that has gone or whose link
   // leads nowhere is passed over.
-  bool fill(const char* name, dir_entry& entry) {
+  bool fill(uint32_t at, dir_entry& entry) {
+    const char* name = names_.data() + at;
     struct stat st;
     if (::fstatat(fd_.get(), name, &st, 0) != 0) return false;
-    const uint8_t attrib = attributes_of(st, name);
+    const uint8_t attrib = attributes_of(st, name[0] == '.');
     if (!mask_admits(attrib, mask_)) return false;
     entry.name = name;
     entry.attrib = attrib;
@@ -283,13 +339,16 @@ class posix_search final : public dir_search {
 
   unique_fd fd_;
   uint8_t mask_;
-  file_id id_;
-  std::optional<file_id> drive_root_;
   std::string pattern_;
-  int dots_;  // how many of "." and ".." are done
+  file_id id_;
+  uint8_t self_attrib_ = 0;               // "." as found when the search started
+  std::optional<uint8_t> parent_attrib_;  // "..", when known without a status call
+  std::optional<file_id> drive_root_;
+  int dots_ = 0;  // how many of "." and ".." are done
   std::string names_;
   std::vector<uint32_t> order_;
   size_t next_ = 0;
+  uint32_t last_ = none;  // the entry find_next returned last
 };
 
 class posix_file_system final : public file_system {
@@ -306,7 +365,8 @@ class posix_file_system final : public file_system {
     }
     unique_fd fd = open_dirs(*where, where->components.size(), true, error);
     if (!fd) return nullptr;
-    return posix_search::start(std::move(fd), parts.pattern, mask, drive_root(where->drive), error);
+    return posix_search::start(std::move(fd), parts.pattern, mask, drive_root(where->drive),
+                               std::nullopt, error);
   }
 
   std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override {
