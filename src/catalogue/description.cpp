@@ -53,4 +53,10 @@ void description_index::get_description(song& s) {
   if (found != index_->first_description.end()) s.description = found->second;
 }
 
+void description_index::prepare() {
+  song probe;
+  probe.title = "";
+  get_description(probe);
+}
+
 }  // namespace catlog
