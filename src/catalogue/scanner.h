@@ -47,8 +47,10 @@ inline constexpr size_t max_prefix_length = 1020;
 // thread. That needs a file system that may be searched from several threads
 // (see file_system.h). `descriptions` is read from several threads too and
 // is prepared before they start. A prefix without a final separator ("C:\MP3")
-// is walked on one thread. When memory runs out with several threads, the
-// songs and reports of the walk up to the subtree that ran out are kept.
+// is walked on one thread. With several threads each subtree may take as much
+// memory as the catalogue had left when they started; the first subtree in
+// walk order that runs out ends the scan as above, after the reports of the
+// walk before it.
 scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
                      console& con, description_index& descriptions, unsigned threads = 1);
 
