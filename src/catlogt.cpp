@@ -1,8 +1,10 @@
 #include "catlogt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <new>
+#include <thread>
 
 #include "catalogue/description.h"
 #include "catalogue/drive_list.h"
@@ -26,12 +28,13 @@ bool option_is(std::string_view arg, char letter) {
   return c == letter;
 }
 
-int catalogue_job(std::string_view list_path, file_system& fs, console& con) {
+int catalogue_job(std::string_view list_path, file_system& fs, console& con,
+                  unsigned scan_threads) {
   catalogue cat;
   scan_outcome scanned;
   {
     description_index descriptions(fs, "desc.ini");
-    scanned = process_inf(cat, fs, con, descriptions);
+    scanned = process_inf(cat, fs, con, descriptions, scan_threads);
     if (scanned == scan_outcome::failed) return exit_failed;
     sort_listing(cat.firstperson);
     if (!display_listing(list_path, *cat.firstperson, cat.namelength, fs, con)) return exit_failed;
@@ -60,13 +63,20 @@ int32_t parse_max_finds(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
-int catlog_main(std::span<const std::string_view> args, file_system& fs, console& con) {
+unsigned scan_threads_for_host() {
+  // Past a few threads the walk waits on the kernel's directory locks more
+  // than it gains.
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+int catlog_main(std::span<const std::string_view> args, file_system& fs, console& con,
+                unsigned scan_threads) {
   if (args.size() < 2) {
     con.out(usage_text);
     return exit_usage_error;
   }
   try {
-    if (option_is(args[0], 'c')) return catalogue_job(args[1], fs, con);
+    if (option_is(args[0], 'c')) return catalogue_job(args[1], fs, con, scan_threads);
     if (option_is(args[0], 's')) {
       if (args.size() < 4) {
         con.out(usage_text);

@@ -15,8 +15,15 @@ enum exit_status : int {
   exit_usage_error = 2,  // the usage text or "HUH?"
 };
 
-// `args` are the arguments after the command name.
-int catlog_main(std::span<const std::string_view> args, file_system& fs, console& con);
+// `args` are the arguments after the command name. The catalogue job walks
+// its trees on `scan_threads` threads; more than one needs a file system that
+// may be searched from several threads (see file_system.h).
+int catlog_main(std::span<const std::string_view> args, file_system& fs, console& con,
+                unsigned scan_threads = 1);
+
+// How many threads the catalogue job walks with on this host, for a file
+// system that allows it: the processors there are, at most 4.
+unsigned scan_threads_for_host();
 
 // The maximum-finds argument as a number: leading white space skipped, an
 // optional sign, decimal digits up to the first other character; no digits

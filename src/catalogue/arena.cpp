@@ -24,7 +24,7 @@ void* arena::allocate(size_t size) {
     pad = 0;
     constexpr size_t header = (sizeof(block) + align - 1) & ~(align - 1);
     size_t want = header + (size > block_size ? size : block_size);
-    if (want > limit_ - taken_) return nullptr;
+    if (want > available()) return nullptr;
     void* raw = std::malloc(want);
     if (!raw) return nullptr;
     taken_ += want;
@@ -37,6 +37,25 @@ void* arena::allocate(size_t size) {
   void* p = next_ + pad;
   next_ += pad + size;
   return p;
+}
+
+void arena::adopt(arena& other) {
+  if (!other.last_) return;
+  if (!last_) {
+    last_ = other.last_;
+    next_ = other.next_;
+    end_ = other.end_;
+  } else {
+    // The adopted blocks go below the current one, which keeps serving.
+    block* oldest = other.last_;
+    while (oldest->previous) oldest = oldest->previous;
+    oldest->previous = last_->previous;
+    last_->previous = other.last_;
+  }
+  taken_ = taken_ + other.taken_ < taken_ ? static_cast<size_t>(-1) : taken_ + other.taken_;
+  other.last_ = nullptr;
+  other.next_ = other.end_ = nullptr;
+  other.taken_ = 0;
 }
 
 char* arena::copy(std::string_view text) {

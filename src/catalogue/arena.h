@@ -29,6 +29,14 @@ class arena {
     return p ? new (p) T{} : nullptr;
   }
 
+  // How many more bytes the limit lets this arena take from the system.
+  size_t available() const { return taken_ < limit_ ? limit_ - taken_ : 0; }
+
+  // Takes over everything `other` handed out, which then lives as long as
+  // this arena; `other` is left empty. What `other` took counts against this
+  // arena's limit from now on, even beyond it.
+  void adopt(arena& other);
+
  private:
   struct block {
     block* previous;

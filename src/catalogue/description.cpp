@@ -135,4 +135,10 @@ void description_index::get_description(song& s) {
   s.description = {e.line + e.key_length + 1, e.description_length};
 }
 
+void description_index::prepare() {
+  song probe;
+  probe.title = "";
+  get_description(probe);
+}
+
 }  // namespace catlog

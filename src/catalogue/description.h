@@ -37,6 +37,10 @@ class description_index {
   // when there is none.
   void get_description(song& s);
 
+  // Reads the file now if no lookup has yet. After that, lookups only read
+  // the index and may run on several threads at once.
+  void prepare();
+
  private:
   struct index;
   file_system& fs_;

@@ -22,7 +22,7 @@ bool is_section_line(std::string_view line) {
 
 // Scans every path token of one line; stops early only when the job failed.
 scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, file_system& fs,
-                       console& con, description_index& descriptions) {
+                       console& con, description_index& descriptions, unsigned threads) {
   scan_outcome outcome = scan_outcome::complete;
   size_t pos = 0;
   while (pos < line.size()) {
@@ -32,7 +32,7 @@ scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, fi
     if (end == std::string_view::npos) end = line.size();
     std::string_view token = line.substr(begin, end - begin);
     if (token.size() >= 2 && token[1] == ':') {
-      outcome = worse(outcome, get_dir(cat, person, token, fs, con, descriptions));
+      outcome = worse(outcome, get_dir(cat, person, token, fs, con, descriptions, threads));
       if (outcome == scan_outcome::failed) break;
     }
     pos = end;
@@ -43,7 +43,7 @@ scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, fi
 }  // namespace
 
 scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
-                         description_index& descriptions) {
+                         description_index& descriptions, unsigned threads) {
   if (!setup_catalogue(cat)) {
     con.error_report("Out of memory.\n", ENOMEM);
     return scan_outcome::failed;
@@ -63,7 +63,7 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
   while (reader.next(line)) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     if (is_section_line(line)) continue;
-    outcome = worse(outcome, scan_line(line, cat, person, fs, con, descriptions));
+    outcome = worse(outcome, scan_line(line, cat, person, fs, con, descriptions, threads));
     if (outcome == scan_outcome::failed) return outcome;
   }
   if (reader.error() != 0) {

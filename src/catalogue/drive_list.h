@@ -20,8 +20,9 @@ namespace catlog {
 // A drives.ini that cannot be opened or read is reported ("cant open
 // drives.ini", "cant read drives.ini") and the outcome is failed, as it is
 // when memory runs out. Otherwise the outcome is the worst of the scans, and
-// the owner's checksum and script->person are set.
+// the owner's checksum and script->person are set. `threads` is handed to
+// get_dir.
 scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
-                         description_index& descriptions);
+                         description_index& descriptions, unsigned threads = 1);
 
 }  // namespace catlog

@@ -40,8 +40,19 @@ inline constexpr size_t max_prefix_length = 1020;
 //   with the prefix as the message, skipped, and makes the outcome incomplete.
 // - Memory running out for a song is reported ("Out of memory!"); the scan
 //   stops and the outcome is failed.
+//
+// With `threads` above 1 the tree is cut into subtrees walked at the same
+// time, and what they found is joined in walk order, so the chain, the
+// name length, the reports and the outcome are those of the walk on one
+// thread. That needs a file system that may be searched from several threads
+// (see file_system.h). `descriptions` is read from several threads too and
+// is prepared before they start. A prefix without a final separator ("C:\MP3")
+// is walked on one thread. With several threads each subtree may take as much
+// memory as the catalogue had left when they started; the first subtree in
+// walk order that runs out ends the scan as above, after the reports of the
+// walk before it.
 scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
-                     console& con, description_index& descriptions);
+                     console& con, description_index& descriptions, unsigned threads = 1);
 
 // True when `name` contains ".mp3" in any letter case, anywhere.
 bool is_song_name(std::string_view name);

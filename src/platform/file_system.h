@@ -11,6 +11,12 @@
 //
 // Errors are errno values: ENOENT for a missing file, directory or drive,
 // ENAMETOOLONG, EACCES, and so on.
+//
+// Threads: the POSIX file system may be used from several threads at once,
+// each thread with searches of its own; find_first_below may also be called
+// from several threads at once on one search that no thread is still reading
+// with find_next, and a search may be handed from one thread to another. The
+// in-memory one records what is done to it and is for one thread only.
 
 #include <cstdint>
 #include <memory>
@@ -51,7 +57,8 @@ class dir_search {
   virtual bool find_next(dir_entry& entry) = 0;
 
   // Starts a search of every entry ("*.*") in `subdir`, an entry with the
-  // directory bit that this search has just returned. This is the same
+  // directory bit that this search has returned (the last one or an earlier
+  // one; the search may have run to its end). This is the same
   // directory as find_first(prefix + subdir.name + "\\*.*") when this search's
   // prefix ends with a separator or is a bare drive "X:", but needs no path
   // lookup. Returns nullptr with `error` set when it cannot be read.

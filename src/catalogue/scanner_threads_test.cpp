@@ -1,0 +1,224 @@
+// The scanner on several threads, on real directory trees: it must find
+// exactly what the walk on one thread finds, in the same order, with the same
+// reports.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/scanner.h"
+#include "platform/posix_file_system.h"
+
+namespace catlog {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct found_song {
+  std::string title;
+  uint64_t size;
+  const char* description;  // where it points into the shared index
+  std::string description_text;
+
+  bool operator==(const found_song&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const found_song& s) {
+  return os << s.title << " " << s.size << " " << s.description_text;
+}
+
+struct scan_result {
+  scan_outcome outcome;
+  std::vector<found_song> chain;
+  int32_t namelength;
+  std::string err;
+};
+
+class ScannerThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "catlog-threads-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    base_ = pattern;
+    drive_ = base_ / "drive";
+    fs::create_directory(drive_);
+    drive_map map;
+    map.root_of = [root = drive_.string()](char drive) -> std::optional<std::string> {
+      if (drive == 'D') return root;
+      return std::nullopt;
+    };
+    map.working_directory = base_.string();
+    files_ = make_posix_file_system(std::move(map));
+  }
+
+  void TearDown() override {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(base_, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->is_directory(ec) && !it->is_symlink(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(base_, ec);
+  }
+
+  static void make_file(const fs::path& path, size_t size = 0) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path << ": " << std::strerror(errno);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    ::close(fd);
+  }
+
+  // A tree of many directories where the same titles turn up in different
+  // places with different sizes, so any change of order shows.
+  void make_wide_tree() {
+    size_t size = 1;
+    for (int top = 0; top < 9; ++top) {
+      fs::path t = drive_ / ("top" + std::to_string(top));
+      fs::create_directory(t);
+      // Songs between the subdirectories, in name order: "a.mp3" before
+      // "m0", "n.mp3" between, "z.mp3" after.
+      make_file(t / "a.mp3", size++);
+      make_file(t / "n.mp3", size++);
+      make_file(t / "Z.MP3", size++);
+      for (int mid = 0; mid < 6; ++mid) {
+        fs::path m = t / ("m" + std::to_string(mid));
+        fs::create_directory(m);
+        make_file(m / "same.mp3", size++);
+        make_file(m / ("Mid" + std::to_string(mid) + ".mp3"), size++);
+        make_file(m / "notes.txt", size++);
+        for (int low = 0; low < 3; ++low) {
+          fs::path l = m / ("l" + std::to_string(low));
+          fs::create_directory(l);
+          make_file(l / "same.mp3", size++);
+          make_file(l / ("deep" + std::to_string(top * 100 + mid * 10 + low) + ".mp3"), size++);
+        }
+      }
+    }
+    // Songs in the top directory between the subdirectories.
+    make_file(drive_ / "a first.mp3", size++);
+    make_file(drive_ / "top4.mp3", size++);
+    make_file(drive_ / "zz last.mp3", size++);
+    // A directory whose name makes it a song too, found after its contents.
+    fs::create_directories(drive_ / "top3" / "x.mp3" / "inner");
+    make_file(drive_ / "top3" / "x.mp3" / "inner" / "same.mp3", size++);
+    make_file(drive_ / "top3" / "x.mp3" / "in x.mp3", size++);
+    // Link loops: back to the top of the drive, and back to a directory
+    // above on the branch.
+    fs::create_directory_symlink("../..", drive_ / "top1" / "m2" / "up");
+    fs::create_directory_symlink("..", drive_ / "top5" / "m0" / "l1" / "again");
+    // Two branches too deep for the search text, in different subtrees, so
+    // the order of their reports shows.
+    for (const char* where : {"top2", "top7"}) {
+      fs::path dir = drive_ / where / "m4";
+      for (int level = 0; level < 11; ++level) {
+        dir /= std::string(100, static_cast<char>('a' + level));
+        fs::create_directory(dir);
+        make_file(dir / ("level" + std::to_string(level) + ".mp3"), size++);
+      }
+    }
+    std::string desc = "same.mp3=the same song\r\nz.mp3=\r\nx.mp3=a directory\r\n";
+    desc += "deep412.mp3=deep one\r\n";
+    int fd = ::open((base_ / "desc.ini").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, desc.data(), desc.size()), static_cast<ssize_t>(desc.size()));
+    ::close(fd);
+  }
+
+  scan_result scan(std::string_view prefix, unsigned threads, description_index& descriptions,
+                   size_t memory_limit = static_cast<size_t>(-1)) {
+    catalogue cat(memory_limit);
+    EXPECT_TRUE(setup_catalogue(cat));
+    captured_console con;
+    scan_result r;
+    r.outcome = get_dir(cat, *cat.firstperson, prefix, *files_, con, descriptions, threads);
+    for (const song* s = cat.firstperson->firstsong; s; s = s->next) {
+      r.chain.push_back({s->title, s->size, s->description.data(), std::string(s->description)});
+    }
+    r.namelength = cat.namelength;
+    r.err = con.err_text;
+    return r;
+  }
+
+  // Scans `prefix` on one thread and on several, expecting the same.
+  scan_result expect_same_on_every_thread_count(std::string_view prefix) {
+    description_index descriptions(*files_, "desc.ini");
+    scan_result one = scan(prefix, 1, descriptions);
+    for (unsigned threads : {2u, 4u}) {
+      scan_result many = scan(prefix, threads, descriptions);
+      EXPECT_EQ(many.chain, one.chain) << prefix << " on " << threads << " threads";
+      EXPECT_EQ(many.namelength, one.namelength) << threads;
+      EXPECT_EQ(many.err, one.err) << threads;
+      EXPECT_EQ(many.outcome, one.outcome) << threads;
+    }
+    return one;
+  }
+
+  fs::path base_;
+  fs::path drive_;
+  std::unique_ptr<file_system> files_;
+};
+
+TEST_F(ScannerThreads, FindsWhatOneThreadFindsInTheSameOrder) {
+  make_wide_tree();
+  for (std::string_view prefix : {"D:\\", "D:", "D:\\top3\\", "D:\\top3\\m1\\l2\\"}) {
+    scan_result one = expect_same_on_every_thread_count(prefix);
+    EXPECT_FALSE(one.chain.empty()) << prefix;
+  }
+  // The whole tree, to be sure the comparison above compared something.
+  scan_result all = expect_same_on_every_thread_count("D:\\");
+  EXPECT_EQ(all.outcome, scan_outcome::incomplete);
+  // Each deep branch reaches 1020 characters after nine levels, so nine of
+  // its songs are found and the tenth level is reported.
+  EXPECT_EQ(all.chain.size(), 9u * (3 + 6 * (2 + 3 * 2)) + 3 + 2 + 1 + 2 * 9);
+  EXPECT_EQ(all.chain.front().title, "zz last.mp3");
+  EXPECT_EQ(all.chain.back().title, "a first.mp3");
+  std::string too_long_2 = "D:\\top2\\m4\\";
+  for (int level = 0; level < 10; ++level) too_long_2 += std::string(100, 'a' + level) + "\\";
+  EXPECT_EQ(all.err.find(too_long_2 + ": "), 0u) << all.err;
+  EXPECT_NE(all.err.find("D:\\top7\\m4\\"), std::string::npos) << all.err;
+}
+
+TEST_F(ScannerThreads, LeavesAPrefixWithoutSeparatorToOneWalk) {
+  make_wide_tree();
+  // "D:\top" searches "D:\top*.*": every top directory, and "top4.mp3".
+  scan_result one = expect_same_on_every_thread_count("D:\\top");
+  EXPECT_EQ(one.chain.front().title, "top4.mp3");
+  expect_same_on_every_thread_count("D:\\top3");
+}
+
+TEST_F(ScannerThreads, ReportsUnreadableDirectoriesInWalkOrder) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not keep root out of a directory";
+  make_wide_tree();
+  fs::permissions(drive_ / "top1" / "m3", fs::perms::none);
+  fs::permissions(drive_ / "top6" / "m1" / "l0", fs::perms::none);
+  fs::permissions(drive_ / "top8", fs::perms::owner_read);  // listed, not searched
+  scan_result one = expect_same_on_every_thread_count("D:\\");
+  EXPECT_EQ(one.err.find(std::string("D:\\top1\\m3\\: ") + std::strerror(EACCES)), 0u) << one.err;
+}
+
+TEST_F(ScannerThreads, StopsWithTheOutOfMemoryReportWhenAPieceRunsOut) {
+  make_wide_tree();
+  description_index descriptions(*files_, "desc.ini");
+  // Room for the catalogue's first block only: the walk runs out as soon as a
+  // song needs a block of its own.
+  const size_t one_block = size_t{1} << 21;
+  for (unsigned threads : {2u, 4u}) {
+    scan_result r = scan("D:\\", threads, descriptions, one_block);
+    EXPECT_EQ(r.outcome, scan_outcome::failed) << threads;
+    const std::string last = std::string("Out of memory!: ") + std::strerror(ENOMEM) + "\n";
+    ASSERT_GE(r.err.size(), last.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last) << threads;
+    EXPECT_EQ(r.err.find(last), r.err.size() - last.size()) << "reported once";
+  }
+}
+
+}  // namespace
+}  // namespace catlog
