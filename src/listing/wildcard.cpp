@@ -116,6 +116,17 @@ wildcard::wildcard(std::string_view pattern) : pattern_(pattern) {
     }
     start = star + 1;
   }
+  // Mark each run of one-character pieces (no "?") with the letters it needs.
+  for (size_t i = 0; i < middle_.size();) {
+    size_t j = i;
+    while (j < middle_.size() && middle_[j].size == 1 && middle_[j].has_anchor) ++j;
+    if (j - i >= min_letters_run) {
+      middle_[i].letters_at = letters_.size();
+      middle_[i].letters_run = j - i;
+      for (size_t k = i; k < j; ++k) letters_.push_back(pattern_[middle_[k].begin]);
+    }
+    i = j > i ? j : i + 1;
+  }
 }
 
 bool wildcard::piece_at(const piece& p, const char* text) const {
@@ -159,7 +170,20 @@ bool wildcard::matches(std::string_view text) const {
   const char* stop = end - tail_.size;
   // Taking each piece at its first place leaves the most room for the rest, so
   // no other place needs to be tried.
-  for (const piece& p : middle_) {
+  for (size_t i = 0; i < middle_.size(); ++i) {
+    const piece& p = middle_[i];
+    if (p.letters_run >= min_letters_run) {
+      // "*a*b*c*...": one pass over the text that takes each next letter as
+      // it comes costs the same whatever the number of stars.
+      const char* letters = letters_.data() + p.letters_at;
+      const char* const letters_end = letters + p.letters_run;
+      for (; letters < letters_end && pos < stop; ++pos) {
+        if (upper(*pos) == static_cast<unsigned char>(*letters)) ++letters;
+      }
+      if (letters < letters_end) return false;
+      i += p.letters_run - 1;
+      continue;
+    }
     if (static_cast<size_t>(stop - pos) < p.size) return false;
     if (!p.has_anchor) {
       pos += p.size;  // all "?": it fits right here
@@ -169,7 +193,7 @@ bool wildcard::matches(std::string_view text) const {
     // before, where a plain look, without any call, costs less than starting
     // memchr twice. The first piece has no such reason to be near.
     const char* last = stop - p.size;  // the last place the piece can start
-    const size_t near = &p == middle_.data() ? 0 : near_span;
+    const size_t near = i == 0 ? 0 : near_span;
     const char* near_end = pos + std::min<size_t>(last - pos + 1, near);
     const unsigned char anchor = static_cast<unsigned char>(p.anchor_upper);
     const char* at = pos;

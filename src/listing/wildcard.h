@@ -54,7 +54,13 @@ class wildcard {
     size_t anchor_offset = 0;
     char anchor_lower = 0;
     char anchor_upper = 0;
+    // On the first piece of a run of one-character pieces: how many there are
+    // and where their letters start in letters_; 0 elsewhere.
+    size_t letters_run = 0;
+    size_t letters_at = 0;
   };
+  // Runs of at least this many one-character pieces are matched in one pass.
+  static constexpr size_t min_letters_run = 4;
 
   bool piece_at(const piece& p, const char* text) const;
   // The first place at or after `from` where `p` lies wholly before `to`, or
@@ -67,6 +73,7 @@ class wildcard {
   piece head_;             // before the first star (the whole pattern without stars)
   piece tail_;             // after the last star
   std::vector<piece> middle_;
+  std::string letters_;
 };
 
 }  // namespace catlog
