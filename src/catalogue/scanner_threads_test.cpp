@@ -16,6 +16,7 @@
 
 #include "catalogue/scanner.h"
 #include "platform/posix_file_system.h"
+#include "testing/temp_dir.h"
 
 namespace catlog {
 namespace {
@@ -44,31 +45,6 @@ struct scan_result {
 
 class ScannerThreads : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "catlog-threads-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    base_ = pattern;
-    drive_ = base_ / "drive";
-    fs::create_directory(drive_);
-    drive_map map;
-    map.root_of = [root = drive_.string()](char drive) -> std::optional<std::string> {
-      if (drive == 'D') return root;
-      return std::nullopt;
-    };
-    map.working_directory = base_.string();
-    files_ = make_posix_file_system(std::move(map));
-  }
-
-  void TearDown() override {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(base_, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_directory(ec) && !it->is_symlink(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(base_, ec);
-  }
-
   static void make_file(const fs::path& path, size_t size = 0) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0) << path << ": " << std::strerror(errno);
@@ -161,9 +137,10 @@ class ScannerThreads : public ::testing::Test {
     return one;
   }
 
-  fs::path base_;
-  fs::path drive_;
-  std::unique_ptr<file_system> files_;
+  testing::temp_drive disk_{false};
+  const fs::path& base_ = disk_.base;
+  const fs::path& drive_ = disk_.drive;
+  std::unique_ptr<file_system>& files_ = disk_.files;
 };
 
 TEST_F(ScannerThreads, FindsWhatOneThreadFindsInTheSameOrder) {

@@ -93,6 +93,18 @@ std::optional<host_location> split_dos_path(std::string_view dos_path, const dri
   return where;
 }
 
+std::optional<host_location> split_file_path(std::string_view dos_path, const drive_map& map,
+                                             int& error) {
+  std::optional<host_location> where = split_dos_path(dos_path, map);
+  if (!where) {
+    error = ENOENT;
+  } else if (where->components.empty()) {
+    error = EISDIR;
+    where.reset();
+  }
+  return where;
+}
+
 int check_name_lengths(const host_location& where) {
   size_t total = where.base.size();
   for (const std::string& name : where.components) {

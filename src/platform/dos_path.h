@@ -53,6 +53,12 @@ struct host_location {
 // nullopt when the drive is not mapped.
 std::optional<host_location> split_dos_path(std::string_view dos_path, const drive_map& map);
 
+// split_dos_path for a path that must end in a file name: nullopt with
+// `error` set to ENOENT for an unmapped drive, or EISDIR when no name follows
+// the last separator or the drive.
+std::optional<host_location> split_file_path(std::string_view dos_path, const drive_map& map,
+                                             int& error);
+
 // The longest name of one entry, and the longest host path (base and
 // components joined by "/"), that the file systems accept.
 inline constexpr size_t max_name_length = 255;

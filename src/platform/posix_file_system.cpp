@@ -370,15 +370,8 @@ class posix_file_system final : public file_system {
   }
 
   std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override {
-    std::optional<host_location> where = split_dos_path(dos_path, map_);
-    if (!where) {
-      error = ENOENT;
-      return nullptr;
-    }
-    if (where->components.empty()) {
-      error = EISDIR;
-      return nullptr;
-    }
+    std::optional<host_location> where = split_file_path(dos_path, map_, error);
+    if (!where) return nullptr;
     unique_fd dir = open_dirs(*where, where->components.size() - 1, false, error);
     if (!dir) return nullptr;
     unique_fd fd = open_in(dir.get(), where->components.back(), O_RDONLY | O_CLOEXEC, error);
@@ -396,15 +389,8 @@ class posix_file_system final : public file_system {
   }
 
   std::optional<std::string> host_path_for_create(std::string_view dos_path, int& error) override {
-    std::optional<host_location> where = split_dos_path(dos_path, map_);
-    if (!where) {
-      error = ENOENT;
-      return std::nullopt;
-    }
-    if (where->components.empty()) {
-      error = EISDIR;
-      return std::nullopt;
-    }
+    std::optional<host_location> where = split_file_path(dos_path, map_, error);
+    if (!where) return std::nullopt;
     std::string path;
     unique_fd dir = open_dirs(*where, where->components.size() - 1, false, error, &path);
     if (!dir) return std::nullopt;

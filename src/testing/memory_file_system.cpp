@@ -329,15 +329,8 @@ std::unique_ptr<byte_source> memory_file_system::open_read(std::string_view dos_
 
 std::optional<std::string> memory_file_system::host_path_for_create(std::string_view dos_path,
                                                                     int& error) {
-  std::optional<host_location> where = split_dos_path(dos_path, map_);
-  if (!where) {
-    error = ENOENT;
-    return std::nullopt;
-  }
-  if (where->components.empty()) {
-    error = EISDIR;
-    return std::nullopt;
-  }
+  std::optional<host_location> where = split_file_path(dos_path, map_, error);
+  if (!where) return std::nullopt;
   std::string path;
   node* dir = resolve(*where, where->components.size() - 1, error, &path);
   if (!dir || !usable_dir(dir, error)) return std::nullopt;

@@ -1,13 +1,15 @@
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/posix_file_system.h"
 
 namespace catlog::testing {
 
@@ -31,6 +33,17 @@ temp_dir::~temp_dir() {
   }
   ::chmod(path_.c_str(), 0700);
   std::filesystem::remove_all(path_, ignored);
+}
+
+temp_drive::temp_drive(bool work_in_drive) : base(dir_.path()), drive(base / "drive") {
+  std::filesystem::create_directory(drive);
+  drive_map map;
+  map.root_of = [root = drive.string()](char letter) -> std::optional<std::string> {
+    if (letter == 'D') return root;
+    return std::nullopt;
+  };
+  map.working_directory = (work_in_drive ? drive : base).string();
+  files = make_posix_file_system(std::move(map));
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
