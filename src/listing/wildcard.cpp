@@ -116,14 +116,25 @@ wildcard::wildcard(std::string_view pattern) : pattern_(pattern) {
     }
     start = star + 1;
   }
-  // Mark each run of one-character pieces (no "?") with the letters it needs.
+  // Mark each run of short pieces, a letter and nothing but "?" after it, with
+  // the letters it needs and the characters each "?" tail takes.
+  auto is_short = [this](const piece& p) {
+    if (p.size == 0 || pattern_[p.begin] == '?') return false;
+    for (size_t k = 1; k < p.size; ++k) {
+      if (pattern_[p.begin + k] != '?') return false;
+    }
+    return true;
+  };
   for (size_t i = 0; i < middle_.size();) {
     size_t j = i;
-    while (j < middle_.size() && middle_[j].size == 1 && middle_[j].has_anchor) ++j;
+    while (j < middle_.size() && is_short(middle_[j])) ++j;
     if (j - i >= min_letters_run) {
       middle_[i].letters_at = letters_.size();
       middle_[i].letters_run = j - i;
-      for (size_t k = i; k < j; ++k) letters_.push_back(pattern_[middle_[k].begin]);
+      for (size_t k = i; k < j; ++k) {
+        letters_.push_back(pattern_[middle_[k].begin]);
+        tails_.push_back(middle_[k].size - 1);
+      }
     }
     i = j > i ? j : i + 1;
   }
@@ -173,14 +184,22 @@ bool wildcard::matches(std::string_view text) const {
   for (size_t i = 0; i < middle_.size(); ++i) {
     const piece& p = middle_[i];
     if (p.letters_run >= min_letters_run) {
-      // "*a*b*c*...": one pass over the text that takes each next letter as
-      // it comes costs the same whatever the number of stars.
-      const char* letters = letters_.data() + p.letters_at;
-      const char* const letters_end = letters + p.letters_run;
-      for (; letters < letters_end && pos < stop; ++pos) {
-        if (upper(*pos) == static_cast<unsigned char>(*letters)) ++letters;
+      // "*a*b?*c*...": one pass over the text that takes each next letter as
+      // it comes, and the "?" after it, costs the same whatever the number of
+      // stars.
+      size_t k = p.letters_at;
+      const size_t k_end = k + p.letters_run;
+      while (k < k_end && pos < stop) {
+        if (upper(*pos) != static_cast<unsigned char>(letters_[k])) {
+          ++pos;
+          continue;
+        }
+        // A later place for this piece would not fit either.
+        if (static_cast<size_t>(stop - pos) < 1 + tails_[k]) return false;
+        pos += 1 + tails_[k];
+        ++k;
       }
-      if (letters < letters_end) return false;
+      if (k < k_end) return false;
       i += p.letters_run - 1;
       continue;
     }

@@ -54,12 +54,13 @@ class wildcard {
     size_t anchor_offset = 0;
     char anchor_lower = 0;
     char anchor_upper = 0;
-    // On the first piece of a run of one-character pieces: how many there are
-    // and where their letters start in letters_; 0 elsewhere.
+    // On the first piece of a run of short pieces (a letter, then only "?"):
+    // how many there are and where their letters start in letters_ and their
+    // "?" counts in tails_; 0 elsewhere.
     size_t letters_run = 0;
     size_t letters_at = 0;
   };
-  // Runs of at least this many one-character pieces are matched in one pass.
+  // Runs of at least this many short pieces are matched in one pass.
   static constexpr size_t min_letters_run = 4;
 
   bool piece_at(const piece& p, const char* text) const;
@@ -74,6 +75,7 @@ class wildcard {
   piece tail_;             // after the last star
   std::vector<piece> middle_;
   std::string letters_;
+  std::vector<size_t> tails_;
 };
 
 }  // namespace catlog

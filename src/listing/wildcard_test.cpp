@@ -152,8 +152,12 @@ TEST(Wildcard, AgreesWithTheDefinitionOnRandomInput) {
     const std::string str = random_text(rng, text_alphabet, long_text ? 90 : 10);
     std::string pat;
     if (long_text && round % 8 == 3) {
-      // Star, letter, star, letter...: long runs of one-character pieces.
-      for (char c : random_text(rng, text_alphabet, 12)) (pat += '*') += c;
+      // Star, letter, star, letter...: long runs of short pieces, some with
+      // "?" after the letter.
+      for (char c : random_text(rng, text_alphabet, 12)) {
+        (pat += '*') += c;
+        if (rng() % 4 == 0) pat.append(rng() % 3 + 1, '?');
+      }
       if (rng() % 2) pat += '*';
     } else if (long_text) {
       std::string base = round % 4 == 1 ? str : random_text(rng, text_alphabet, 90);
