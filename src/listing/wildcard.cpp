@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/dos_pattern.h"
+
 namespace catlog {
 
 namespace {
@@ -42,31 +44,7 @@ const char* find_byte(const char* from, const char* to, char c) {
 }  // namespace
 
 Boolean_T patimat(std::string_view pat, std::string_view str) {
-  // Greedy: a star first takes nothing; on a mismatch only the most recent
-  // star takes one character more. An earlier star never needs to take more,
-  // since whatever it would take the later star can take as well, so each
-  // retry costs at most one pass over the pattern.
-  constexpr size_t no_star = std::string_view::npos;
-  size_t p = 0;
-  size_t s = 0;
-  size_t star = no_star;
-  size_t star_s = 0;  // where the text stood when that star took nothing
-  while (s < str.size()) {
-    if (p < pat.size() && pat[p] == '*') {
-      star = p++;
-      star_s = s;
-    } else if (p < pat.size() && (pat[p] == '?' || upper(pat[p]) == upper(str[s]))) {
-      ++p;
-      ++s;
-    } else if (star != no_star) {
-      p = star + 1;
-      s = ++star_s;
-    } else {
-      return False_;
-    }
-  }
-  while (p < pat.size() && pat[p] == '*') ++p;
-  return p == pat.size() ? True_ : False_;
+  return match_ignoring_case(pat, str) ? True_ : False_;
 }
 
 Boolean_T xstrincmp(const char* pat, const char* str) {

@@ -8,10 +8,12 @@ namespace {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Plain "*" and "?" matching of the whole name. A later "*" makes every
-// earlier one's choice final, so remembering the last "*" is enough and the
-// match takes at most pattern length times name length steps.
-bool glob_match(std::string_view pattern, std::string_view name) {
+}  // namespace
+
+// A later "*" makes every earlier one's choice final, so remembering the last
+// "*" is enough and the match takes at most pattern length times name length
+// steps.
+bool match_ignoring_case(std::string_view pattern, std::string_view name) {
   size_t p = 0;
   size_t n = 0;
   size_t star = std::string_view::npos;
@@ -34,14 +36,12 @@ bool glob_match(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-}  // namespace
-
 bool dos_pattern_match(std::string_view pattern, std::string_view name) {
   if (pattern.empty()) return false;
-  if (glob_match(pattern, name)) return true;
+  if (match_ignoring_case(pattern, name)) return true;
   if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
       name.find('.') == std::string_view::npos) {
-    return glob_match(pattern.substr(0, pattern.size() - 2), name);
+    return match_ignoring_case(pattern.substr(0, pattern.size() - 2), name);
   }
   return false;
 }

@@ -18,6 +18,11 @@
 
 namespace catlog {
 
+// True when `pattern` covers the whole of `text` with the first rule above
+// alone: "*" any run, "?" any one byte, other bytes equal without regard to
+// ASCII letter case. At most pattern length times text length steps.
+bool match_ignoring_case(std::string_view pattern, std::string_view text);
+
 // True when `name` matches the find-first `pattern` (rules above).
 bool dos_pattern_match(std::string_view pattern, std::string_view name);
 
