@@ -8,39 +8,15 @@
 #include <vector>
 
 #include "testing/memory_file_system.h"
+#include "testing/scan_run.h"
 
 namespace catlog {
 namespace {
 
 using strings = std::vector<std::string>;
 
-struct scan_result {
-  scan_outcome outcome;
-  strings titles;  // chain order: the last found first
-  std::vector<uint64_t> sizes;
-  int32_t namelength;
-  std::string err;
-};
-
-scan_result scan(memory_file_system& fs, std::string_view prefix,
-                 size_t memory_limit = static_cast<size_t>(-1)) {
-  catalogue cat(memory_limit);
-  scan_result r;
-  if (!setup_catalogue(cat)) {
-    ADD_FAILURE() << "no memory for the set-up";
-    return r;
-  }
-  captured_console con;
-  description_index descriptions(fs, "desc.ini");
-  r.outcome = get_dir(cat, *cat.firstperson, prefix, fs, con, descriptions);
-  for (const song* s = cat.firstperson->firstsong; s; s = s->next) {
-    r.titles.emplace_back(s->title);
-    r.sizes.push_back(s->size);
-  }
-  r.namelength = cat.namelength;
-  r.err = con.err_text;
-  return r;
-}
+using testing::run_scan;
+using testing::scan_result;
 
 std::string report(std::string_view message, int error) {
   return std::string(message) + ": " + std::strerror(error) + "\n";
@@ -68,7 +44,7 @@ TEST(GetDir, ListsNamesThatContainDotMp3InAnyCase) {
   for (const name_case& c : cases) {
     memory_file_system fs;
     fs.add_file("C:\\M\\" + c.name, 42);
-    scan_result r = scan(fs, "C:\\M\\");
+    scan_result r = run_scan(fs, "C:\\M\\");
     EXPECT_EQ(r.titles, c.title ? strings{c.title} : strings{}) << c.name;
     EXPECT_EQ(r.outcome, scan_outcome::complete) << c.name;
   }
@@ -83,7 +59,7 @@ TEST(GetDir, ListsSubdirectorySongsBeforeTheEntriesThatFollowIt) {
   fs.add_entry("C:\\M", "live.mp3", 512, attr_directory);
   fs.add_file("C:\\M\\live.mp3\\inner.mp3", 5);
 
-  scan_result r = scan(fs, "C:\\M\\");
+  scan_result r = run_scan(fs, "C:\\M\\");
   EXPECT_EQ(r.titles, (strings{"live.mp3", "inner.mp3", "c.mp3", "b2.mp3", "b1.mp3", "a.mp3"}));
   EXPECT_EQ(r.sizes, (std::vector<uint64_t>{512, 5, 4, 3, 2, 1}));
   EXPECT_EQ(r.err, "");
@@ -109,7 +85,7 @@ TEST(GetDir, EntersDirectoriesByTheirDirectoryBitAndSkipsHiddenAndSystemEntries)
     memory_file_system fs;
     fs.add_dir("C:\\M\\sub.mp3", c.attrib);
     fs.add_file("C:\\M\\sub.mp3\\in.mp3", 7);
-    scan_result r = scan(fs, "C:\\M\\");
+    scan_result r = run_scan(fs, "C:\\M\\");
     EXPECT_EQ(r.titles, c.entered ? (strings{"sub.mp3", "in.mp3"}) : strings{})
         << "attrib " << int{c.attrib};
   }
@@ -120,7 +96,7 @@ TEST(GetDir, EntersDirectoriesByTheirDirectoryBitAndSkipsHiddenAndSystemEntries)
   fs.add_file("C:\\M\\hidden.mp3", 3, attr_hidden | attr_archive);
   fs.add_file("C:\\M\\system.mp3", 4, attr_system);
   fs.add_file("C:\\M\\both.mp3", 5, attr_hidden | attr_system);
-  EXPECT_EQ(scan(fs, "C:\\M\\").titles, (strings{"readonly.mp3", "plain.mp3"}));
+  EXPECT_EQ(run_scan(fs, "C:\\M\\").titles, (strings{"readonly.mp3", "plain.mp3"}));
 }
 
 TEST(GetDir, WidensNamelengthToTheLongestSongName) {
@@ -143,7 +119,8 @@ TEST(GetDir, WidensNamelengthToTheLongestSongName) {
     fs.add_dir("C:\\M");
     for (const std::string& name : c.names) fs.add_file("C:\\M\\" + name, 1);
     fs.add_dir("C:\\M\\directory-with-a-longer-name");
-    EXPECT_EQ(scan(fs, "C:\\M\\").namelength, c.namelength) << ::testing::PrintToString(c.names);
+    EXPECT_EQ(run_scan(fs, "C:\\M\\").namelength, c.namelength)
+        << ::testing::PrintToString(c.names);
   }
 }
 
@@ -157,7 +134,7 @@ TEST(GetDir, SearchesSubdirectoriesOfAPrefixWithoutSeparatorUnderTheJoinedName) 
   fs.add_file("C:\\mp3top.mp3", 4);
   fs.add_file("C:\\other.mp3", 5);
 
-  scan_result r = scan(fs, "C:\\MP3");
+  scan_result r = run_scan(fs, "C:\\MP3");
   EXPECT_EQ(r.titles, (strings{"mp3top.mp3", "found.mp3"}));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.outcome, scan_outcome::complete);
@@ -169,7 +146,7 @@ TEST(GetDir, ScansTheCurrentDirectoryOfABareDrive) {
   memory_file_system fs;
   fs.add_file("C:\\top.mp3", 1);
   fs.add_file("C:\\sub\\low.mp3", 2);
-  scan_result r = scan(fs, "C:");
+  scan_result r = run_scan(fs, "C:");
   EXPECT_EQ(r.titles, (strings{"top.mp3", "low.mp3"}));
   EXPECT_EQ(fs.searches(), strings{"C:*.*"});
 }
@@ -194,7 +171,7 @@ TEST(GetDir, ReportsUnreadableDirectoriesAndPassesOverMissingOnes) {
     fs.add_file("C:\\M\\locked\\l.mp3", 2);
     fs.add_file("C:\\M\\z.mp3", 3);
     fs.fail_with("C:\\M\\locked", EACCES);
-    scan_result r = scan(fs, c.prefix);
+    scan_result r = run_scan(fs, c.prefix);
     EXPECT_EQ(r.err, c.err) << c.prefix;
     EXPECT_EQ(r.outcome, c.outcome) << c.prefix;
     EXPECT_EQ(r.titles, c.titles) << c.prefix;
@@ -212,13 +189,13 @@ TEST(GetDir, ReportsAndSkipsPrefixesTooLongForTheSearchText) {
   fs.add_file(deep + "y\\below.mp3", 2);
   fs.add_file(deep + "zz.mp3", 3);
 
-  scan_result r = scan(fs, deep);
+  scan_result r = run_scan(fs, deep);
   EXPECT_EQ(r.err, report(deep + "y\\", ENAMETOOLONG));
   EXPECT_EQ(r.outcome, scan_outcome::incomplete);
   EXPECT_EQ(r.titles, (strings{"zz.mp3", "deep.mp3"}));
 
   const std::string too_long = deep + "y";
-  r = scan(fs, too_long);
+  r = run_scan(fs, too_long);
   EXPECT_EQ(r.err, report(too_long, ENAMETOOLONG));
   EXPECT_EQ(r.outcome, scan_outcome::incomplete);
   for (const std::string& search : fs.searches()) EXPECT_NE(search.rfind(too_long, 0), 0u);
@@ -229,7 +206,7 @@ TEST(GetDir, FailsWhenMemoryRunsOutForASong) {
   for (int i = 0; i < 5000; ++i)
     fs.add_file("C:\\M\\" + std::to_string(10000 + i) + std::string(240, 'x') + ".mp3", 1);
   // Room for the set-up and about a megabyte of songs, not for all of them.
-  scan_result r = scan(fs, "C:\\M\\", (size_t{1} << 20) + 4096);
+  scan_result r = run_scan(fs, "C:\\M\\", (size_t{1} << 20) + 4096);
   EXPECT_EQ(r.err, report("Out of memory!", ENOMEM));
   EXPECT_EQ(r.outcome, scan_outcome::failed);
   EXPECT_LT(r.titles.size(), 5000u);
@@ -239,7 +216,7 @@ TEST(GetDir, DoesNotEnterADirectoryAgainThroughALinkBackUpTheBranch) {
   memory_file_system fs;
   fs.add_file("C:\\M\\a\\one.mp3", 1);
   fs.add_link("C:\\M\\a\\up", "C:\\M");
-  scan_result r = scan(fs, "C:\\M\\");
+  scan_result r = run_scan(fs, "C:\\M\\");
   EXPECT_EQ(r.titles, strings{"one.mp3"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.outcome, scan_outcome::complete);
@@ -251,7 +228,7 @@ TEST(GetDir, FollowsLinksToDirectoriesOffTheBranch) {
   fs.add_file("C:\\N\\two.mp3", 2);
   fs.add_link("C:\\M\\a\\across", "C:\\N");
   fs.add_link("C:\\M\\b", "C:\\M\\a");  // a second way into a, not a loop
-  scan_result r = scan(fs, "C:\\M\\");
+  scan_result r = run_scan(fs, "C:\\M\\");
   EXPECT_EQ(r.titles, (strings{"one.mp3", "two.mp3", "one.mp3", "two.mp3"}));
   EXPECT_EQ(r.outcome, scan_outcome::complete);
 }

@@ -16,6 +16,7 @@
 
 #include "catalogue/scanner.h"
 #include "platform/posix_file_system.h"
+#include "testing/scan_run.h"
 #include "testing/temp_dir.h"
 
 namespace catlog {
@@ -34,29 +35,8 @@ class ScannerTree : public ::testing::Test {
     ::close(fd);
   }
 
-  struct result {
-    scan_outcome outcome;
-    std::vector<std::string> titles;  // chain order: the last found first
-    std::vector<uint64_t> sizes;
-    int32_t namelength;
-    std::string err;
-  };
-
-  result scan(std::string_view prefix) {
-    catalogue cat;
-    EXPECT_TRUE(setup_catalogue(cat));
-    captured_console con;
-    description_index descriptions(*files_, "desc.ini");
-    result r;
-    r.outcome = get_dir(cat, *cat.firstperson, prefix, *files_, con, descriptions);
-    for (const song* s = cat.firstperson->firstsong; s; s = s->next) {
-      r.titles.emplace_back(s->title);
-      r.sizes.push_back(s->size);
-    }
-    r.namelength = cat.namelength;
-    r.err = con.err_text;
-    return r;
-  }
+  using result = testing::scan_result;
+  result scan(std::string_view prefix) { return testing::run_scan(*files_, prefix); }
 
   testing::temp_drive disk_{true};
   const fs::path& base_ = disk_.base;

@@ -1,0 +1,29 @@
+#include "testing/scan_run.h"
+
+#include <gtest/gtest.h>
+
+#include "catalogue/description.h"
+#include "platform/console.h"
+
+namespace catlog::testing {
+
+scan_result run_scan(file_system& fs, std::string_view prefix, size_t memory_limit) {
+  catalogue cat(memory_limit);
+  scan_result r;
+  if (!setup_catalogue(cat)) {
+    ADD_FAILURE() << "no memory for the set-up";
+    return r;
+  }
+  captured_console con;
+  description_index descriptions(fs, "desc.ini");
+  r.outcome = get_dir(cat, *cat.firstperson, prefix, fs, con, descriptions);
+  for (const song* s = cat.firstperson->firstsong; s; s = s->next) {
+    r.titles.emplace_back(s->title);
+    r.sizes.push_back(s->size);
+  }
+  r.namelength = cat.namelength;
+  r.err = con.err_text;
+  return r;
+}
+
+}  // namespace catlog::testing
