@@ -112,7 +112,7 @@ description_index::description_index(file_system& fs, std::string dos_path)
     : fs_(fs), dos_path_(std::move(dos_path)) {}
 description_index::~description_index() = default;
 
-void description_index::get_description(song& s) {
+const description_index::index& description_index::loaded() {
   if (!index_) {
     auto built = std::make_unique<index>();
     int error = 0;
@@ -125,20 +125,21 @@ void description_index::get_description(song& s) {
     }
     index_ = std::move(built);
   }
+  return *index_;
+}
+
+void description_index::get_description(song& s) {
+  const index& found = loaded();
   s.description = {};
-  if (!s.title || index_->entries.empty()) return;
+  if (!s.title || found.entries.empty()) return;
   const std::string_view title(s.title);
-  const size_t i = index_->find(title, hash_text(title.data(), title.size()));
-  if (index_->tags[i] == 0) return;
-  const index::entry& e = index_->entries[index_->slot_entry[i]];
+  const size_t i = found.find(title, hash_text(title.data(), title.size()));
+  if (found.tags[i] == 0) return;
+  const index::entry& e = found.entries[found.slot_entry[i]];
   // Even an empty description points into the line, so it reads as present.
   s.description = {e.line + e.key_length + 1, e.description_length};
 }
 
-void description_index::prepare() {
-  song probe;
-  probe.title = "";
-  get_description(probe);
-}
+void description_index::prepare() { loaded(); }
 
 }  // namespace catlog

@@ -43,6 +43,7 @@ class description_index {
 
  private:
   struct index;
+  const index& loaded();  // reads the file on the first call
   file_system& fs_;
   std::string dos_path_;
   std::unique_ptr<index> index_;  // built on the first lookup
