@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <limits>
 #include <new>
-#include <thread>
 
 #include "catalogue/description.h"
 #include "catalogue/drive_list.h"
@@ -29,8 +28,9 @@ bool option_is(std::string_view arg, char letter) {
 }
 
 int catalogue_job(std::string_view list_path, file_system& fs, console& con,
-                  unsigned scan_threads) {
-  catalogue cat;
+                  size_t catalogue_memory) {
+  catalogue cat(catalogue_memory);
+  const unsigned scan_threads = fs.search_threads();
   scan_outcome scanned;
   {
     description_index descriptions(fs, "desc.ini");
@@ -63,20 +63,14 @@ int32_t parse_max_finds(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
-unsigned scan_threads_for_host() {
-  // Past a few threads the walk waits on the kernel's directory locks more
-  // than it gains.
-  return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-}
-
 int catlog_main(std::span<const std::string_view> args, file_system& fs, console& con,
-                unsigned scan_threads) {
+                size_t catalogue_memory) {
   if (args.size() < 2) {
     con.out(usage_text);
     return exit_usage_error;
   }
   try {
-    if (option_is(args[0], 'c')) return catalogue_job(args[1], fs, con, scan_threads);
+    if (option_is(args[0], 'c')) return catalogue_job(args[1], fs, con, catalogue_memory);
     if (option_is(args[0], 's')) {
       if (args.size() < 4) {
         con.out(usage_text);

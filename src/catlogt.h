@@ -16,14 +16,10 @@ enum exit_status : int {
 };
 
 // `args` are the arguments after the command name. The catalogue job walks
-// its trees on `scan_threads` threads; more than one needs a file system that
-// may be searched from several threads (see file_system.h).
+// its trees on as many threads as `fs` allows, and its catalogue may take
+// `catalogue_memory` bytes (tests lower it to make memory run out).
 int catlog_main(std::span<const std::string_view> args, file_system& fs, console& con,
-                unsigned scan_threads = 1);
-
-// How many threads the catalogue job walks with on this host, for a file
-// system that allows it: the processors there are, at most 4.
-unsigned scan_threads_for_host();
+                size_t catalogue_memory = static_cast<size_t>(-1));
 
 // The maximum-finds argument as a number: leading white space skipped, an
 // optional sign, decimal digits up to the first other character; no digits

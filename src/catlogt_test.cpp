@@ -1,8 +1,7 @@
 #include "catlogt.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,9 +115,16 @@ TEST(Driver, FailedListExitsOneAndKeepsTheOlderList) {
 
 TEST(Driver, MaxFindsIsReadLikeAtoiAndClamped) {
   const std::vector<std::pair<std::string, int32_t>> cases = {
-      {"10", 10},          {"  +7x", 7},        {"\t-3", -3},       {"abc", 0},
-      {"", 0},             {"- 5", 0},          {"2147483647", INT32_MAX},
-      {"2147483648", INT32_MAX}, {"-2147483648", INT32_MIN}, {"-99999999999999999999", INT32_MIN},
+      {"10", 10},
+      {"  +7x", 7},
+      {"\t-3", -3},
+      {"abc", 0},
+      {"", 0},
+      {"- 5", 0},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-99999999999999999999", INT32_MIN},
       {"007", 7},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parse_max_finds(text), value) << text;

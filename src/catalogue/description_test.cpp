@@ -16,7 +16,7 @@ using namespace std::string_literals;
 class failing_source final : public byte_source {
  public:
   explicit failing_source(std::string data) : data_(std::move(data)) {}
-  ssize_t read(char* buffer, size_t size, int& error) override {
+  ptrdiff_t read(char* buffer, size_t size, int& error) override {
     if (data_.empty()) {
       error = EIO;
       return -1;
@@ -24,7 +24,7 @@ class failing_source final : public byte_source {
     size_t n = std::min(size, data_.size());
     data_.copy(buffer, n);
     data_.erase(0, n);
-    return static_cast<ssize_t>(n);
+    return static_cast<ptrdiff_t>(n);
   }
 
  private:
@@ -52,10 +52,15 @@ class one_file_system final : public file_system {
     if (read_fails_) return std::make_unique<failing_source>(*contents_);
     return make_memory_source(*contents_);
   }
-  std::optional<std::string> host_path_for_create(std::string_view, int& error) override {
+  std::unique_ptr<output_file> create(std::string_view, int& error) override {
     error = EACCES;
-    return std::nullopt;
+    return nullptr;
   }
+  bool remove(std::string_view, int& error) override {
+    error = EACCES;
+    return false;
+  }
+  unsigned search_threads() const override { return 1; }
 
   int opens = 0;
 

@@ -100,38 +100,11 @@ TEST(ProcessInf, StopsWithoutAListWhenDrivesIniCannotBeOpened) {
   EXPECT_EQ(r.outcome, scan_outcome::failed);
 }
 
-// Hands out a drives.ini whose reading fails after its first bytes.
-class failing_read_fs final : public file_system {
- public:
-  std::unique_ptr<dir_search> find_first(std::string_view text, uint8_t mask, int& error) override {
-    return inner.find_first(text, mask, error);
-  }
-  std::unique_ptr<byte_source> open_read(std::string_view, int&) override {
-    struct source final : byte_source {
-      bool served = false;
-      ssize_t read(char* buffer, size_t size, int& error) override {
-        if (served) {
-          error = EIO;
-          return -1;
-        }
-        served = true;
-        const std::string_view first = "C:\\M\\\n";
-        size_t n = std::min(size, first.size());
-        std::memcpy(buffer, first.data(), n);
-        return static_cast<ssize_t>(n);
-      }
-    };
-    return std::make_unique<source>();
-  }
-  std::optional<std::string> host_path_for_create(std::string_view path, int& error) override {
-    return inner.host_path_for_create(path, error);
-  }
-  memory_file_system inner;
-};
-
 TEST(ProcessInf, FailsWhenDrivesIniCannotBeRead) {
-  failing_read_fs fs;
-  fs.inner.add_file("C:\\M\\a.mp3", 1);
+  memory_file_system fs;
+  fs.add_text_file("C:\\drives.ini", "C:\\M\\\n");
+  fs.inject({memory_file_system::fault_point::read, "C:\\drives.ini", EIO, 5});
+  fs.add_file("C:\\M\\a.mp3", 1);
   catalogue cat;
   run_result r = run(fs, cat);
   EXPECT_EQ(r.err, report("cant read drives.ini", EIO));

@@ -138,6 +138,14 @@ class walker {
   }
 
   void find_into(findings& found) { found_ = &found; }
+  // Reports `error` for the directory `path()` names.
+  void report_problem(int error) {
+    if (con_)
+      con_->error_report(path_, error);
+    else
+      found_->reports.push_back({path_, error});
+    found_->outcome = worse(found_->outcome, scan_outcome::incomplete);
+  }
   const std::string& path() const { return path_; }
   void set_path(std::string_view path) { path_.assign(path); }
 
@@ -156,6 +164,8 @@ class walker {
       }
       if (is_song_name(entry.name) && !add_song(entry)) return;
     }
+    // A search that broke off has not shown the whole directory.
+    if (int error = search.error()) report_problem(error);
     branch_.pop_back();
   }
 
@@ -177,14 +187,6 @@ class walker {
   void search_failed(int error) {
     if (error == ENOENT || error == ENOTDIR) return;
     report_problem(error);
-  }
-
-  void report_problem(int error) {
-    if (con_)
-      con_->error_report(path_, error);
-    else
-      found_->reports.push_back({path_, error});
-    found_->outcome = worse(found_->outcome, scan_outcome::incomplete);
   }
 
   arena& memory_;
@@ -284,6 +286,10 @@ class split_walk {
         stopped_ = true;
         return;
       }
+    }
+    if (int error = search->error()) {
+      planner_.set_path(path);
+      planner_.report_problem(error);
     }
   }
 

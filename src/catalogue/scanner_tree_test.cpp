@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "catalogue/scanner.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "testing/scan_run.h"
 #include "testing/temp_dir.h"
 

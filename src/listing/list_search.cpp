@@ -50,6 +50,11 @@ bool search_list(std::string_view list, int32_t maxfinds, std::string_view searc
     con.out("Not able to open file " + std::string(list) + "\n");
     return false;
   }
+  // The older result belongs to an earlier request: it goes now, so that a
+  // search that fails from here on leaves no result rather than that one.
+  // Where it cannot go, creating the new one fails too and says why.
+  int ignored = 0;
+  fs.remove(result_file, ignored);
 
   const wildcard pattern(searchstring);
   int read_error = 0;

@@ -18,8 +18,9 @@ namespace catlog {
 // Prints "File to read %s, Max finds %u, Searchstring %s\n" first. Returns
 // false when the job failed (reported on `con`): the list could not be opened
 // ("Not able to open file %s\n", found.txt not touched), could not be read, or
-// found.txt could not be created or written; in the last two cases an older
-// found.txt stays as it was.
+// found.txt could not be created or written. Once the list is open, an older
+// found.txt is removed, and the new one appears only when it is complete, so
+// a search that fails after that leaves no found.txt at all.
 bool search_list(std::string_view list, int32_t maxfinds, std::string_view searchstring,
                  file_system& fs, console& con);
 

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
+#include "testing/memory_file_system.h"
 
 namespace catlog {
 namespace {
@@ -176,45 +177,18 @@ TEST_F(ListSearch, ReportsFoundTxtThatCannotBeCreated) {
   EXPECT_EQ(con_.err_text, "cant create found.txt: " + std::string(std::strerror(EISDIR)) + "\n");
 }
 
-// A file system whose list breaks off with a read error after some lines.
-class failing_read_fs final : public file_system {
- public:
-  explicit failing_read_fs(file_system& real) : real_(real) {}
-  std::unique_ptr<dir_search> find_first(std::string_view text, uint8_t mask, int& error) override {
-    return real_.find_first(text, mask, error);
-  }
-  std::unique_ptr<byte_source> open_read(std::string_view, int&) override {
-    class source final : public byte_source {
-     public:
-      ssize_t read(char* buffer, size_t size, int& error) override {
-        if (sent_) {
-          error = EIO;
-          return -1;
-        }
-        sent_ = true;
-        const std::string_view text = "x1 beatles\r\nx2 beatles\r\n";
-        size_t n = std::min(size, text.size());
-        std::copy_n(text.data(), n, buffer);
-        return static_cast<ssize_t>(n);
-      }
-      bool sent_ = false;
-    };
-    return std::make_unique<source>();
-  }
-  std::optional<std::string> host_path_for_create(std::string_view path, int& error) override {
-    return real_.host_path_for_create(path, error);
-  }
-
- private:
-  file_system& real_;
-};
-
-TEST_F(ListSearch, ReadErrorKeepsTheOlderResult) {
-  write_file("found.txt", "an older result\r\n");
-  failing_read_fs fs(*fs_);
-  EXPECT_FALSE(search_list("list.txt", 10, "*beatles*", fs, con_));
-  EXPECT_EQ(con_.err_text, "cant read list.txt: " + std::string(std::strerror(EIO)) + "\n");
-  EXPECT_EQ(read_file("found.txt"), "an older result\r\n");
+// The older found.txt answered someone else: once the list is open it goes,
+// and a search that then fails leaves no result at all.
+TEST(ListSearchFaults, FailedSearchLeavesNoOlderResult) {
+  memory_file_system fs;
+  fs.add_text_file("C:\\list.txt", "x1 beatles\r\nx2 beatles\r\nx3 beatles\r\n");
+  fs.add_text_file("C:\\found.txt", "an older result\r\n");
+  fs.inject({memory_file_system::fault_point::read, "C:\\list.txt", EIO, 20});
+  captured_console con;
+  EXPECT_FALSE(search_list("list.txt", 10, "*beatles*", fs, con));
+  EXPECT_EQ(con.err_text, "cant read list.txt: " + std::string(std::strerror(EIO)) + "\n");
+  EXPECT_EQ(fs.content_of("C:\\found.txt"), std::nullopt);
+  EXPECT_EQ(fs.names_in("C:\\"), (std::vector<std::string>{"list.txt"}));
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "listing/list_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
 #include <vector>
 
 #include "catalogue/records.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "testing/temp_dir.h"
 
 namespace catlog {
@@ -19,8 +19,7 @@ using testing::read_file;
 using testing::temp_dir;
 using testing::write_file;
 
-const std::string head_lines =
-    "*Available on #songharbor!\r\n";
+const std::string head_lines = "*Available on #songharbor!\r\n";
 const std::string rule = "*" + std::string(78, '-') + "\r\n";
 const std::string tail_lines =
     "*List made by the original #SONGHARBOR script. Accept no substitutes!\r\n"
@@ -61,8 +60,7 @@ std::string formatted(const std::vector<entry>& entries, int32_t width) {
 
 TEST(ListWriter, WritesTheWorkedExampleByteForByte) {
   EXPECT_EQ(formatted({{"a.mp3", 300, nullptr}, {"beatles.mp3", 500, "Live\n"}}, 11),
-            head_lines +
-                "Filename               size  channel \r\n" + rule +
+            head_lines + "Filename               size  channel \r\n" + rule +
                 "a.mp3              300 bytes #SongHarbor\r\n"
                 "beatles.mp3        500 bytes #SongHarbor Live\r\n"
                 "*Total:2    Files          800 bytes\r\n" +
@@ -79,8 +77,7 @@ TEST(ListWriter, TotalLineFollowsTheNameColumnWidth) {
       // Narrower than 15: the count is left-aligned in 15 - W columns.
       {0, "Filename            size  channel \r\n",
        "*Total:0               Files            0 bytes\r\n"},
-      {12, "Filename                size  channel \r\n",
-       "*Total:0   Files            0 bytes\r\n"},
+      {12, "Filename                size  channel \r\n", "*Total:0   Files            0 bytes\r\n"},
       {15, "Filename                   size  channel \r\n",
        "*Total:0 Files            0 bytes\r\n"},
       {20, "Filename                        size  channel \r\n",
@@ -93,8 +90,8 @@ TEST(ListWriter, TotalLineFollowsTheNameColumnWidth) {
 }
 
 TEST(ListWriter, LargeSizesAndTotalsAreExact) {
-  const std::string text = formatted(
-      {{"big.mp3", 2147483648u, nullptr}, {"huge.mp3", 4294967296u + 7, nullptr}}, 8);
+  const std::string text =
+      formatted({{"big.mp3", 2147483648u, nullptr}, {"huge.mp3", 4294967296u + 7, nullptr}}, 8);
   EXPECT_NE(text.find("big.mp3  2147483648 bytes #SongHarbor\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("huge.mp3 4294967303 bytes #SongHarbor\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("*Total:2       Files   6442450951 bytes\r\n"), std::string::npos) << text;
@@ -104,7 +101,8 @@ TEST(ListWriter, LargeSizesAndTotalsAreExact) {
 }
 
 TEST(ListWriter, EveryEntryEndsItsOwnLine) {
-  const std::string text = formatted({{"a.mp3", 1, "cut piece"}, {"b.mp3", 2, ""}, {"c.mp3", 3, nullptr}}, 5);
+  const std::string text =
+      formatted({{"a.mp3", 1, "cut piece"}, {"b.mp3", 2, ""}, {"c.mp3", 3, nullptr}}, 5);
   EXPECT_NE(text.find("a.mp3          1 bytes #SongHarbor cut piece\r\n"
                       "b.mp3          2 bytes #SongHarbor \r\n"
                       "c.mp3          3 bytes #SongHarbor\r\n"),

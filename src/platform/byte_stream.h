@@ -2,8 +2,6 @@
 // Raw byte streams under the text-mode layer: something to read bytes from and
 // something to write bytes to. Errors are errno values.
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -15,7 +13,7 @@ class byte_source {
   virtual ~byte_source() = default;
   // Reads up to `size` bytes. Returns the count read, 0 at the end of the
   // data, or -1 with `error` set.
-  virtual ssize_t read(char* buffer, size_t size, int& error) = 0;
+  virtual ptrdiff_t read(char* buffer, size_t size, int& error) = 0;
 };
 
 class byte_sink {
@@ -27,9 +25,6 @@ class byte_sink {
 
 // A source over bytes held in memory, for tests and the in-memory file system.
 std::unique_ptr<byte_source> make_memory_source(std::string data);
-
-// A source over an open file descriptor, which it closes.
-std::unique_ptr<byte_source> make_fd_source(int fd);
 
 // A sink that appends to a string.
 class string_sink final : public byte_sink {

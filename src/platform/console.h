@@ -1,8 +1,8 @@
 #pragma once
 // The program's two terminal streams. Everything the tool prints goes through
 // a console, so the driver decides where it lands and tests can capture it.
-// Standard output and standard error are the host's streams: plain LF, no
-// text-mode conversion.
+// Standard output and standard error are the host's streams (platform/host.h):
+// plain LF, no text-mode conversion.
 
 #include <string>
 #include <string_view>
@@ -18,13 +18,6 @@ class console {
   // The error report: `message`, ": ", the system's text for `errnum`, a line
   // end, on standard error.
   void error_report(std::string_view message, int errnum);
-};
-
-// Writes to file descriptors 1 and 2, unbuffered (there are only a few lines).
-class stdio_console final : public console {
- public:
-  void out(std::string_view text) override;
-  void err(std::string_view text) override;
 };
 
 // Keeps what was printed, for tests.

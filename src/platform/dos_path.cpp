@@ -1,11 +1,6 @@
 #include "platform/dos_path.h"
 
-#include <unistd.h>
-
-#include <array>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 namespace catlog {
 
@@ -39,35 +34,6 @@ void append_components(std::string_view text, std::vector<std::string>& out) {
 }
 
 }  // namespace
-
-drive_map drive_map_from_environment() {
-  drive_map map;
-  std::array<char, PATH_MAX> buffer;
-  if (getcwd(buffer.data(), buffer.size())) map.working_directory = buffer.data();
-  const std::string cwd = map.working_directory;
-
-  std::array<std::optional<std::string>, 26> roots;
-  for (char drive = 'A'; drive <= 'Z'; ++drive) {
-    const std::string variable = std::string("DOSDRIVE_") + drive;
-    const char* value = std::getenv(variable.c_str());
-    std::optional<std::string>& root = roots[drive - 'A'];
-    if (value && *value) {
-      std::string dir = value;
-      if (dir.front() != '/') dir = cwd + "/" + dir;
-      // The working directory is compared with the roots as text, and getcwd
-      // reports the path without links; so do the same for the roots.
-      if (realpath(dir.c_str(), buffer.data())) dir = buffer.data();
-      root = without_trailing_slashes(std::move(dir));
-    } else if (drive == 'C') {
-      root = "/";
-    }
-  }
-  map.root_of = [roots](char drive) -> std::optional<std::string> {
-    if (drive < 'A' || drive > 'Z') return std::nullopt;
-    return roots[drive - 'A'];
-  };
-  return map;
-}
 
 std::optional<host_location> split_dos_path(std::string_view dos_path, const drive_map& map) {
   host_location where;

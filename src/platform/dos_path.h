@@ -37,12 +37,6 @@ struct drive_map {
   std::string working_directory;
 };
 
-// The map the process environment describes (DOSDRIVE_C ... DOSDRIVE_Z and
-// the current working directory). A relative DOSDRIVE_X is taken from the
-// working directory at start-up; an empty one leaves the drive unmapped (C:
-// then stays "/").
-drive_map drive_map_from_environment();
-
 struct host_location {
   std::string base;                     // host directory, used as it stands
   std::vector<std::string> components;  // names below it, looked up case-insensitively

@@ -1,9 +1,11 @@
 #pragma once
 // The DOS file services the catalogue and search jobs rely on, behind one
 // interface: directory search (find-first / find-next), opening a file for
-// reading, and naming a file to create. The program uses the POSIX
-// implementation (posix_file_system.h); tests may put the in-memory one
-// (testing/memory_file_system.h) in its place. Both keep this contract.
+// reading, creating a file that replaces its older self only when complete,
+// and removing a file. Every host call of the program goes through here. The
+// program uses its host's implementation (platform/host.h); tests may put the
+// in-memory one (testing/memory_file_system.h) in its place. Both keep this
+// contract.
 //
 // Paths are DOS paths (see dos_path.h): "\" and "/" separate, an optional
 // drive letter, names matched without regard to letter case where the exact
@@ -12,11 +14,11 @@
 // Errors are errno values: ENOENT for a missing file, directory or drive,
 // ENAMETOOLONG, EACCES, and so on.
 //
-// Threads: the POSIX file system may be used from several threads at once,
-// each thread with searches of its own; find_first_below may also be called
-// from several threads at once on one search that no thread is still reading
-// with find_next, and a search may be handed from one thread to another. The
-// in-memory one records what is done to it and is for one thread only.
+// Threads: a file system whose search_threads() is above 1 may be used from
+// that many threads at once, each thread with searches of its own;
+// find_first_below may also be called from several threads at once on one
+// search that no thread is still reading with find_next, and a search may be
+// handed from one thread to another. Otherwise it is for one thread only.
 
 #include <cstdint>
 #include <memory>
@@ -53,8 +55,14 @@ class dir_search {
  public:
   virtual ~dir_search() = default;
 
-  // Fills `entry` with the next matching entry; false when there is none.
+  // Fills `entry` with the next matching entry; false when there is none,
+  // or when the search failed (see error()). An entry that vanishes between
+  // the listing of its directory and the look at it is passed over.
   virtual bool find_next(dir_entry& entry) = 0;
+
+  // After find_next returned false: 0 when the directory was read to its end,
+  // else the errno value that stopped the search (EIO, ...).
+  virtual int error() const = 0;
 
   // Starts a search of every entry ("*.*") in `subdir`, an entry with the
   // directory bit that this search has returned (the last one or an earlier
@@ -68,6 +76,22 @@ class dir_search {
   // Identity of the directory searched, so a walk can notice that it has come
   // back to a directory it is already in (a link loop).
   virtual std::pair<uint64_t, uint64_t> directory_id() const = 0;
+};
+
+// A file being written; see file_system::create.
+class output_file : public byte_sink {
+ public:
+  // Writes all `size` bytes or fails with `error` set (ENOSPC, EIO, ...).
+  bool write(const char* data, size_t size, int& error) override = 0;
+
+  // Closes the file and puts it in place. False with `error` set when the
+  // close or the replacement failed; the older file is then as it was and
+  // nothing is left behind. Called at most once.
+  virtual bool commit(int& error) = 0;
+
+  // Gives the file up: nothing written appears at the path. The destructor of
+  // a file neither committed nor abandoned does the same.
+  virtual void abandon() = 0;
 };
 
 class file_system {
@@ -87,14 +111,26 @@ class file_system {
   // (EISDIR when the path names a directory).
   virtual std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) = 0;
 
-  // The host path under which a file named `dos_path` is to be created or
-  // replaced: its directories must exist (matched as above); the last name
-  // is an existing entry matched without regard to case, or kept as written.
-  // Only names the path: the caller creates the file. nullopt with `error`
-  // set when a directory is missing, or EISDIR when the path has no last
-  // name (a bare drive, an empty path).
-  virtual std::optional<std::string> host_path_for_create(std::string_view dos_path,
-                                                          int& error) = 0;
+  // Starts writing the file `dos_path`: its directories must exist (matched
+  // as above); the last name is an existing entry matched without regard to
+  // case, or a new name kept as written. What is written appears at the path
+  // only on commit(), all at once; a file abandoned or destroyed before that
+  // leaves an older file at the path as it was and nothing else behind. A
+  // path that names something other than a regular file (a device, a pipe, a
+  // terminal) is written in place and never replaced. nullptr with `error`
+  // set: ENOENT or ENOTDIR when a directory is missing, EISDIR when the path
+  // names a directory or has no last name (a bare drive, an empty path),
+  // EACCES and the like when the file cannot be created.
+  virtual std::unique_ptr<output_file> create(std::string_view dos_path, int& error) = 0;
+
+  // Removes the file `dos_path` (the last name matched as by create). False
+  // with `error` set: ENOENT when there is no such file, EISDIR for a
+  // directory, EACCES and the like.
+  virtual bool remove(std::string_view dos_path, int& error) = 0;
+
+  // How many threads may search this file system at once (see above); 1 for
+  // one that is for one thread only.
+  virtual unsigned search_threads() const = 0;
 };
 
 }  // namespace catlog

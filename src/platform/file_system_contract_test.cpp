@@ -18,7 +18,7 @@
 
 #include "platform/dos_pattern.h"
 #include "platform/file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "testing/memory_file_system.h"
 
 namespace catlog {
@@ -154,18 +154,39 @@ std::string read_all(file_system& fs, const std::string& path) {
   std::string data;
   char buffer[64];
   for (;;) {
-    ssize_t n = source->read(buffer, sizeof buffer, error);
+    ptrdiff_t n = source->read(buffer, sizeof buffer, error);
     if (n < 0) return std::string("error ") + std::strerror(error);
     if (n == 0) return data;
     data.append(buffer, static_cast<size_t>(n));
   }
 }
 
-std::string create_path(file_system& fs, const std::string& path) {
+// Creates `path`, writes `bytes` and commits; "ok" or "error <text>". With
+// `keep` false the file is abandoned instead of committed.
+std::string write_file(file_system& fs, const std::string& path, const std::string& bytes,
+                       bool keep = true) {
   int error = 0;
-  std::optional<std::string> host = fs.host_path_for_create(path, error);
-  if (!host) return std::string("error ") + std::strerror(error);
-  return *host;
+  std::unique_ptr<output_file> file = fs.create(path, error);
+  if (!file) return std::string("error ") + std::strerror(error);
+  if (!file->write(bytes.data(), bytes.size(), error)) {
+    return std::string("error ") + std::strerror(error);
+  }
+  if (!keep) {
+    file->abandon();
+    return "abandoned";
+  }
+  if (!file->commit(error)) return std::string("error ") + std::strerror(error);
+  return "ok";
+}
+
+// Every name in a directory, hidden ones too.
+std::string names(file_system& fs, const std::string& dir) {
+  return list(fs, dir + "*.*", attr_readonly | attr_hidden | attr_system | attr_directory);
+}
+
+std::string removed(file_system& fs, const std::string& path) {
+  int error = 0;
+  return fs.remove(path, error) ? "ok" : std::string("error ") + std::strerror(error);
 }
 
 enum class implementation { posix, memory };
@@ -263,15 +284,64 @@ TEST_P(FileSystemContract, OpenReadResolvesLikeTheSearch) {
   EXPECT_EQ(read_all(*fs_, "Q:\\readme.txt"), "error No such file or directory");
 }
 
-TEST_P(FileSystemContract, HostPathForCreateMatchesExistingNames) {
-  EXPECT_EQ(create_path(*fs_, "X:\\list.txt"), root_ + "/list.txt");
-  EXPECT_EQ(create_path(*fs_, "x:\\README.TXT"), root_ + "/readme.txt");
-  EXPECT_EQ(create_path(*fs_, "x:\\case\\music\\LOWER.TXT"), root_ + "/Case/music/lower.txt");
-  EXPECT_EQ(create_path(*fs_, "X:\\CASE\\mUSIC\\New.Txt"), root_ + "/Case/MUSIC/New.Txt");
-  EXPECT_EQ(create_path(*fs_, "new.txt"), root_ + "/new.txt");
-  EXPECT_EQ(create_path(*fs_, "X:\\nowhere\\a.txt"), "error No such file or directory");
-  EXPECT_EQ(create_path(*fs_, "X:\\readme.txt\\a.txt"), "error Not a directory");
-  EXPECT_EQ(create_path(*fs_, "Q:\\a.txt"), "error No such file or directory");
+TEST_P(FileSystemContract, CreatedFileAppearsWholeOnCommit) {
+  int error = 0;
+  std::unique_ptr<output_file> file = fs_->create("X:\\list.txt", error);
+  ASSERT_TRUE(file) << std::strerror(error);
+  ASSERT_TRUE(file->write("new ", 4, error));
+  ASSERT_TRUE(file->write("list", 4, error));
+  EXPECT_EQ(read_all(*fs_, "X:\\list.txt"), "error No such file or directory");
+  ASSERT_TRUE(file->commit(error)) << std::strerror(error);
+  EXPECT_EQ(read_all(*fs_, "X:\\list.txt"), "new list");
+  file.reset();
+  EXPECT_EQ(names(*fs_, "X:\\"), "Case 10 0\nMP3 10 0\nlist.txt 20 8\nreadme.txt 20 6\n");
+}
+
+TEST_P(FileSystemContract, CreateReplacesTheExistingNameWhateverItsCase) {
+  EXPECT_EQ(write_file(*fs_, "x:\\case\\music\\LOWER.TXT", "new"), "ok");
+  EXPECT_EQ(read_all(*fs_, "X:\\Case\\music\\lower.txt"), "new");
+  EXPECT_EQ(names(*fs_, "X:\\Case\\music\\"), ". 10 0\n.. 10 0\nlower.txt 20 3\n");
+  EXPECT_EQ(write_file(*fs_, "X:\\CASE\\mUSIC\\New.Txt", "n"), "ok");
+  EXPECT_EQ(read_all(*fs_, "X:\\Case\\MUSIC\\New.Txt"), "n");
+  EXPECT_EQ(write_file(*fs_, "new.txt", "w"), "ok");  // the working directory
+  EXPECT_EQ(read_all(*fs_, "X:\\new.txt"), "w");
+}
+
+TEST_P(FileSystemContract, AbandonedFileLeavesTheOlderOneAndNothingElse) {
+  const std::string before = names(*fs_, "X:\\");
+  EXPECT_EQ(write_file(*fs_, "X:\\readme.txt", "broken", false), "abandoned");
+  EXPECT_EQ(write_file(*fs_, "X:\\fresh.txt", "broken", false), "abandoned");
+  {
+    int error = 0;
+    std::unique_ptr<output_file> dropped = fs_->create("X:\\readme.txt", error);
+    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(dropped->write("x", 1, error));
+  }  // neither committed nor abandoned
+  EXPECT_EQ(read_all(*fs_, "X:\\readme.txt"), "hello\n");
+  EXPECT_EQ(names(*fs_, "X:\\"), before);
+}
+
+TEST_P(FileSystemContract, CreateAndRemoveRefuseWhatTheyCannotDo) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"X:\\nowhere\\a.txt", "No such file or directory"},
+      {"X:\\readme.txt\\a.txt", "Not a directory"},
+      {"Q:\\a.txt", "No such file or directory"},
+      {"X:\\MP3", "Is a directory"},
+      {"X:", "Is a directory"},
+      {"X:\\" + std::string(256, 'n'), "File name too long"},
+  };
+  for (const auto& [path, error] : cases) {
+    EXPECT_EQ(write_file(*fs_, path, "x"), "error " + error) << path;
+    EXPECT_EQ(removed(*fs_, path), "error " + error) << path;
+  }
+  EXPECT_EQ(removed(*fs_, "X:\\none.txt"), "error No such file or directory");
+}
+
+TEST_P(FileSystemContract, RemoveTakesTheFileWhateverItsCase) {
+  EXPECT_EQ(removed(*fs_, "x:\\README.TXT"), "ok");
+  EXPECT_EQ(read_all(*fs_, "X:\\readme.txt"), "error No such file or directory");
+  EXPECT_EQ(removed(*fs_, "X:\\readme.txt"), "error No such file or directory");
+  EXPECT_GE(fs_->search_threads(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothImplementations, FileSystemContract,

@@ -66,7 +66,7 @@ void line_reader::fill() {
     // untouched pages of a large buffer then cost nothing.
     buffer_ = std::make_unique_for_overwrite<char[]>(max_chunk_ + line_piece_max);
   }
-  ssize_t n = source_.read(buffer_.get() + end_, chunk_size_, error_);
+  ptrdiff_t n = source_.read(buffer_.get() + end_, chunk_size_, error_);
   // Reads grow towards the largest chunk: a reader that stops early (a search
   // with few finds) reads little, a long one soon reads in large chunks.
   chunk_size_ = std::min(chunk_size_ * 2, max_chunk_);

@@ -61,7 +61,7 @@ TEST(LineReader, DecodesTextModeAndSplitsLines) {
 
 class failing_source final : public byte_source {
  public:
-  ssize_t read(char* buffer, size_t size, int& error) override {
+  ptrdiff_t read(char* buffer, size_t size, int& error) override {
     if (served_) {
       error = EIO;
       return -1;
@@ -70,7 +70,7 @@ class failing_source final : public byte_source {
     std::string text = "first\nsecond";
     size_t n = std::min(size, text.size());
     std::copy_n(text.data(), n, buffer);
-    return static_cast<ssize_t>(n);
+    return static_cast<ptrdiff_t>(n);
   }
 
  private:

@@ -1,6 +1,8 @@
 #include "testing/memory_file_system.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/dos_pattern.h"
@@ -99,17 +101,35 @@ bool usable_dir(const node* dir, int& error) {
   return true;
 }
 
+using fault_point = memory_file_system::fault_point;
+
 class memory_search final : public dir_search {
  public:
-  memory_search(node* dir, const node* drive_root, std::string pattern, uint8_t mask)
-      : dir_(dir),
+  memory_search(const memory_file_system& fs, node* dir, std::string path, const node* drive_root,
+                std::string pattern, uint8_t mask)
+      : fs_(fs),
+        dir_(dir),
+        path_(std::move(path)),
         drive_root_(drive_root),
         pattern_(std::move(pattern)),
         mask_(mask),
         next_(dir->children.begin()),
-        dots_(dir == drive_root ? 2 : 0) {}
+        dots_(dir == drive_root ? 2 : 0),
+        fails_(fs.fault_at(fault_point::search, path_)) {}
 
   bool find_next(dir_entry& entry) override {
+    if (fails_ && returned_ >= fails_->after) {
+      error_ = fails_->error;
+      return false;
+    }
+    if (!next_entry(entry)) return false;
+    ++returned_;
+    return true;
+  }
+
+  int error() const override { return error_; }
+
+  bool next_entry(dir_entry& entry) {
     while (dots_ < 2) {
       const char* name = dots_ == 0 ? "." : "..";
       const node* which = dots_ == 0 ? dir_ : dir_->parent;
@@ -125,7 +145,8 @@ class memory_search final : public dir_search {
     while (next_ != dir_->children.end()) {
       const auto& [name, child] = *next_++;
       if (!is_reportable_name(name) || !dos_pattern_match(pattern_, name) ||
-          !mask_admits(child->attrib, mask_)) {
+          !mask_admits(child->attrib, mask_) ||
+          fs_.fault_at(fault_point::vanish, child_path(name))) {
         continue;
       }
       entry.name = name;
@@ -151,18 +172,128 @@ class memory_search final : public dir_search {
       error = child->error;
       return nullptr;
     }
-    return std::make_unique<memory_search>(child, drive_root_, "*.*", mask);
+    return std::make_unique<memory_search>(fs_, child, child_path(subdir.name), drive_root_, "*.*",
+                                           mask);
   }
 
   std::pair<uint64_t, uint64_t> directory_id() const override { return {0, dir_->id}; }
 
  private:
+  std::string child_path(const std::string& name) const {
+    std::string path = path_;
+    append_host_name(path, name);
+    return path;
+  }
+
+  const memory_file_system& fs_;
   node* dir_;
+  std::string path_;
   const node* drive_root_;
   std::string pattern_;
   uint8_t mask_;
   std::map<std::string, node*>::const_iterator next_;
   int dots_;  // how many of "." and ".." are done
+  const memory_file_system::fault* fails_;
+  uint64_t returned_ = 0;
+  int error_ = 0;
+};
+
+// Reads a file's bytes, failing once a fault's number of bytes is read.
+class faulty_source final : public byte_source {
+ public:
+  faulty_source(std::string data, uint64_t fail_after, int error)
+      : data_(std::move(data)), fail_after_(fail_after), error_(error) {}
+  ptrdiff_t read(char* buffer, size_t size, int& error) override {
+    if (pos_ >= fail_after_) {
+      error = error_;
+      return -1;
+    }
+    size_t n = std::min({size, data_.size() - pos_, static_cast<size_t>(fail_after_ - pos_)});
+    std::memcpy(buffer, data_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<ptrdiff_t>(n);
+  }
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+  uint64_t fail_after_;
+  int error_;
+};
+
+// A file being written: a temporary entry in `dir` until it is committed,
+// or the target itself when that is a device.
+class memory_output final : public output_file {
+ public:
+  memory_output(const memory_file_system& fs, node* dir, std::string path, std::string name,
+                std::string temp_name, node* file)
+      : fs_(fs),
+        dir_(dir),
+        path_(std::move(path)),
+        name_(std::move(name)),
+        temp_name_(std::move(temp_name)),
+        file_(file),
+        write_fault_(fs.fault_at(fault_point::write, path_)) {}
+  ~memory_output() override { abandon(); }
+
+  bool write(const char* data, size_t size, int& error) override {
+    if (!file_) {
+      error = EBADF;
+      return false;
+    }
+    size_t n = size;
+    if (write_fault_) {
+      const uint64_t room = write_fault_->after > written_ ? write_fault_->after - written_ : 0;
+      if (room < n) n = static_cast<size_t>(room);
+    }
+    file_->content.append(data, n);
+    file_->size = file_->content.size();
+    written_ += n;
+    if (n < size) {
+      error = write_fault_->error;
+      return false;
+    }
+    return true;
+  }
+
+  bool commit(int& error) override {
+    if (!file_) {
+      error = EBADF;
+      return false;
+    }
+    for (fault_point step : {fault_point::close, fault_point::rename}) {
+      if (const auto* f = fs_.fault_at(step, path_)) {
+        error = f->error;
+        abandon();
+        return false;
+      }
+    }
+    if (!temp_name_.empty()) {
+      // It takes the older file's place and attributes, as a renamed file
+      // keeps the mode it was given.
+      auto older = dir_->children.find(name_);
+      file_->attrib = older != dir_->children.end() ? older->second->attrib : uint8_t{attr_archive};
+      dir_->children[name_] = file_;
+      dir_->children.erase(temp_name_);
+    }
+    file_ = nullptr;
+    return true;
+  }
+
+  void abandon() override {
+    if (file_ && !temp_name_.empty()) dir_->children.erase(temp_name_);
+    file_ = nullptr;
+  }
+
+ private:
+  const memory_file_system& fs_;
+  node* dir_;
+  std::string path_;
+  std::string name_;
+  std::string temp_name_;  // empty when writing in place
+  node* file_;             // null once committed or abandoned
+  const memory_file_system::fault* write_fault_;
+  uint64_t written_ = 0;
 };
 
 }  // namespace
@@ -297,7 +428,8 @@ std::unique_ptr<dir_search> memory_file_system::find_first(std::string_view sear
     error = ENOENT;
     return nullptr;
   }
-  node* dir = resolve(*where, where->components.size(), error, nullptr);
+  std::string path;
+  node* dir = resolve(*where, where->components.size(), error, &path);
   if (!dir || !usable_dir(dir, error)) return nullptr;
   const node* drive_root = nullptr;
   if (std::optional<std::string> root = map_.root_of(where->drive)) {
@@ -305,7 +437,8 @@ std::unique_ptr<dir_search> memory_file_system::find_first(std::string_view sear
     std::vector<std::string> names = host_names(*root);
     drive_root = walk(root_, names, names.size(), false, ignored);
   }
-  return std::make_unique<memory_search>(dir, drive_root, std::string(parts.pattern), mask);
+  return std::make_unique<memory_search>(*this, dir, std::move(path), drive_root,
+                                         std::string(parts.pattern), mask);
 }
 
 std::unique_ptr<byte_source> memory_file_system::open_read(std::string_view dos_path, int& error) {
@@ -314,7 +447,8 @@ std::unique_ptr<byte_source> memory_file_system::open_read(std::string_view dos_
     error = ENOENT;
     return nullptr;
   }
-  node* file = resolve(*where, where->components.size(), error, nullptr);
+  std::string path;
+  node* file = resolve(*where, where->components.size(), error, &path);
   if (!file) return nullptr;
   if (file->is_dir()) {
     error = EISDIR;
@@ -324,20 +458,107 @@ std::unique_ptr<byte_source> memory_file_system::open_read(std::string_view dos_
     error = file->error;
     return nullptr;
   }
+  if (const fault* f = fault_at(fault_point::open_read, path)) {
+    error = f->error;
+    return nullptr;
+  }
+  if (const fault* f = fault_at(fault_point::read, path)) {
+    return std::make_unique<faulty_source>(file->content, f->after, f->error);
+  }
   return make_memory_source(file->content);
 }
 
-std::optional<std::string> memory_file_system::host_path_for_create(std::string_view dos_path,
-                                                                    int& error) {
+// The directory of the file `dos_path`, its host path and the file's name as
+// stored (or as written when there is none yet); nullptr with `error` set.
+node* memory_file_system::file_dir(std::string_view dos_path, int& error, std::string& dir_path,
+                                   std::string& name) {
   std::optional<host_location> where = split_file_path(dos_path, map_, error);
-  if (!where) return std::nullopt;
-  std::string path;
-  node* dir = resolve(*where, where->components.size() - 1, error, &path);
-  if (!dir || !usable_dir(dir, error)) return std::nullopt;
+  if (!where) return nullptr;
+  node* dir = resolve(*where, where->components.size() - 1, error, &dir_path);
+  if (!dir || !usable_dir(dir, error)) return nullptr;
   const std::string* stored = nullptr;
   lookup(dir, where->components.back(), true, &stored);
-  append_host_name(path, *stored);
-  return path;
+  name = *stored;
+  return dir;
+}
+
+std::unique_ptr<output_file> memory_file_system::create(std::string_view dos_path, int& error) {
+  std::string path;
+  std::string name;
+  node* dir = file_dir(dos_path, error, path, name);
+  if (!dir) return nullptr;
+  append_host_name(path, name);
+  node* older = lookup(dir, name, false);
+  if (older && older->is_dir()) {
+    error = EISDIR;
+    return nullptr;
+  }
+  if (const fault* f = fault_at(fault_point::create, path)) {
+    error = f->error;
+    return nullptr;
+  }
+  if (older && (older->attrib & attr_system)) {
+    older->content.clear();
+    return std::make_unique<memory_output>(*this, dir, path, name, std::string(), older);
+  }
+  const std::string temp_name = ".catlog-" + std::to_string(++temporaries_);
+  node* temp = new_node(dir, attr_archive | attr_hidden);
+  dir->children[temp_name] = temp;
+  return std::make_unique<memory_output>(*this, dir, path, name, temp_name, temp);
+}
+
+bool memory_file_system::remove(std::string_view dos_path, int& error) {
+  std::string path;
+  std::string name;
+  node* dir = file_dir(dos_path, error, path, name);
+  if (!dir) return false;
+  node* file = lookup(dir, name, false);
+  if (!file) {
+    error = ENOENT;
+    return false;
+  }
+  if (file->is_dir()) {
+    error = EISDIR;
+    return false;
+  }
+  dir->children.erase(name);
+  return true;
+}
+
+std::optional<std::string> memory_file_system::content_of(std::string_view dos_path) {
+  int error = 0;
+  std::unique_ptr<byte_source> source = open_read(dos_path, error);
+  if (!source) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  ptrdiff_t n;
+  while ((n = source->read(buffer, sizeof buffer, error)) > 0) bytes.append(buffer, n);
+  return bytes;
+}
+
+std::vector<std::string> memory_file_system::names_in(std::string_view dos_dir) {
+  std::vector<std::string> names;
+  for (const auto& [name, child] : existing(dos_dir)->children) names.push_back(name);
+  return names;
+}
+
+std::string memory_file_system::host_key(std::string_view dos_path) const {
+  std::string key = "/";
+  for (const std::string& name : split_or_throw(dos_path).components) append_host_name(key, name);
+  return key;
+}
+
+void memory_file_system::inject(fault f) {
+  std::string key = host_key(f.dos_path);
+  faults_.emplace_back(std::move(key), std::move(f));
+}
+
+const memory_file_system::fault* memory_file_system::fault_at(fault_point point,
+                                                              std::string_view key) const {
+  for (const auto& [path, f] : faults_) {
+    if (f.point == point && path == key) return &f;
+  }
+  return nullptr;
 }
 
 }  // namespace catlog

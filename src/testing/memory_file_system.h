@@ -11,13 +11,15 @@
 // "C:\MP3\a.mp3" is the host path "/MP3/a.mp3". An entry is a directory
 // exactly when its attribute byte has the directory bit.
 //
-// host_path_for_create only names a path: whoever creates the file does so
-// on the real disk, so a test that writes maps its drive to a temporary
-// directory.
+// Files are written as on disk: a new file is a hidden temporary entry
+// (".catlog-N") in the target's directory until it is committed, when it
+// takes the target's name; an entry with the system bit (a device) is written
+// in place. Faults (inject) make any step fail on request.
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,10 +62,41 @@ class memory_file_system final : public file_system {
   // The search texts find_first was called with, in order.
   const std::vector<std::string>& searches() const { return searches_; }
 
+  // The bytes of the file `dos_path` (names matched as by open_read), or
+  // nullopt when there is no such file.
+  std::optional<std::string> content_of(std::string_view dos_path);
+  // The names in the directory `dos_dir`, in byte order, hidden ones too.
+  std::vector<std::string> names_in(std::string_view dos_dir);
+
+  // Where a fault strikes. `after` counts bytes for write and read, entries
+  // returned for search.
+  enum class fault_point {
+    create,     // create() fails
+    write,      // a write fails once `after` bytes are written
+    close,      // commit() fails when it closes the file
+    rename,     // commit() fails when it puts the file in place
+    search,     // a search of the directory fails after `after` entries
+    vanish,     // the entry is listed, but gone when the search looks at it
+    open_read,  // open_read() fails
+    read,       // a read fails once `after` bytes are read
+  };
+  struct fault {
+    fault_point point;
+    std::string dos_path;  // the file, entry or directory (names exactly as stored)
+    int error = 0;         // the errno value; unused for vanish
+    uint64_t after = 0;
+  };
+  void inject(fault f);
+
   std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask,
                                          int& error) override;
   std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override;
-  std::optional<std::string> host_path_for_create(std::string_view dos_path, int& error) override;
+  std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override;
+  bool remove(std::string_view dos_path, int& error) override;
+  unsigned search_threads() const override { return 1; }
+
+  // The fault at `point` for the host path `key`, or nullptr.
+  const fault* fault_at(fault_point point, std::string_view key) const;
 
   struct node {
     uint8_t attrib = attr_directory;
@@ -78,6 +111,8 @@ class memory_file_system final : public file_system {
 
  private:
   node* new_node(node* parent, uint8_t attrib);
+  std::string host_key(std::string_view dos_path) const;
+  node* file_dir(std::string_view dos_path, int& error, std::string& dir_path, std::string& name);
   node* make_dirs(const host_location& where, size_t count);
   node* place(std::string_view dos_path, uint8_t attrib);
   node* existing(std::string_view dos_path);
@@ -88,6 +123,8 @@ class memory_file_system final : public file_system {
   std::vector<std::unique_ptr<node>> nodes_;
   node* root_;
   std::vector<std::string> searches_;
+  std::vector<std::pair<std::string, fault>> faults_;  // by host path
+  uint64_t temporaries_ = 0;
 };
 
 }  // namespace catlog

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 
 namespace catlog::testing {
 

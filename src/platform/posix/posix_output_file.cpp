@@ -1,4 +1,4 @@
-#include "platform/output_file.h"
+#include "platform/posix/posix_output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +20,8 @@ std::string directory_of(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<output_file> output_file::create(const std::string& host_path, int& error) {
+std::unique_ptr<posix_output_file> posix_output_file::create(const std::string& host_path,
+                                                             int& error) {
   struct stat st;
   bool exists = ::stat(host_path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
@@ -33,7 +34,7 @@ std::unique_ptr<output_file> output_file::create(const std::string& host_path, i
       error = errno;
       return nullptr;
     }
-    return std::unique_ptr<output_file>(new output_file(fd, host_path, std::string()));
+    return std::unique_ptr<posix_output_file>(new posix_output_file(fd, host_path, std::string()));
   }
 
   std::string temp = directory_of(host_path) + "/.catlog-XXXXXX";
@@ -53,19 +54,19 @@ std::unique_ptr<output_file> output_file::create(const std::string& host_path, i
     mode = 0666 & ~mask;
   }
   ::fchmod(fd, mode);
-  return std::unique_ptr<output_file>(new output_file(fd, host_path, temp));
+  return std::unique_ptr<posix_output_file>(new posix_output_file(fd, host_path, temp));
 }
 
-output_file::~output_file() { discard(); }
+posix_output_file::~posix_output_file() { abandon(); }
 
-void output_file::discard() {
+void posix_output_file::abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
   temp_path_.clear();
 }
 
-bool output_file::write(const char* data, size_t size, int& error) {
+bool posix_output_file::write(const char* data, size_t size, int& error) {
   while (size > 0) {
     ssize_t n = ::write(fd_, data, size);
     if (n < 0) {
@@ -79,18 +80,18 @@ bool output_file::write(const char* data, size_t size, int& error) {
   return true;
 }
 
-bool output_file::commit(int& error) {
+bool posix_output_file::commit(int& error) {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
     error = errno;
-    discard();
+    abandon();
     return false;
   }
   if (temp_path_.empty()) return true;
   if (::rename(temp_path_.c_str(), host_path_.c_str()) != 0) {
     error = errno;
-    discard();
+    abandon();
     return false;
   }
   temp_path_.clear();

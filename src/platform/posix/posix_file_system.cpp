@@ -3,17 +3,16 @@
 // Every lookup goes from an open directory to the next with openat, so a
 // walk needs no full-path lookups; a name that does not exist as written is
 // looked for without regard to case by reading its directory once. A search
-// reads its directory's names at the start with getdents64 on its own
-// descriptor, drops the names whose name or entry type already shows that
+// reads its directory's names at the start (host_directory.h: getdents64
+// on its own descriptor on Linux), drops the names whose name or entry type already shows that
 // the mask excludes them, sorts the rest, and makes one status call per entry
 // it considers, relative to the open directory. "." is known from the status
 // call that starts the search, and ".." of a directory entered from a search
 // through a real (not linked) entry is that search's own directory, so a
 // walk costs per directory an openat, one status call, two getdents64 and a
 // close, and one status call per entry the mask may admit.
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,10 +22,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/dos_pattern.h"
+#include "platform/posix/host_directory.h"
+#include "platform/posix/posix_output_file.h"
+#include "platform/posix/unique_fd.h"
 
 namespace catlog {
 
@@ -34,65 +37,18 @@ namespace {
 
 constexpr int dir_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// An open file descriptor that closes itself.
-class unique_fd {
- public:
-  unique_fd() = default;
-  explicit unique_fd(int fd) : fd_(fd) {}
-  unique_fd(unique_fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  unique_fd& operator=(unique_fd&& other) noexcept {
-    reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  ~unique_fd() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 using file_id = std::pair<uint64_t, uint64_t>;
 
 file_id id_of(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-// Calls `take(name, type)` for every name in the directory open as `dir_fd`
-// ("." and ".." included), with its entry type (DT_REG, DT_LNK, DT_UNKNOWN,
-// ...), reading from the descriptor's current position to the end.
-template <typename Take>
-bool for_each_name(int dir_fd, int& error, Take&& take) {
-  alignas(struct dirent64) char buffer[32768];
-  for (;;) {
-    const ssize_t got = ::getdents64(dir_fd, buffer, sizeof buffer);
-    if (got < 0) {
-      error = errno;
-      return false;
-    }
-    if (got == 0) return true;
-    for (ssize_t at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-      take(entry->d_name, entry->d_type);
-      at += entry->d_reclen;
-    }
-  }
-}
-
 // The name in `dir_fd` equal to `name` without regard to case; the first in
 // byte order when there are several. Empty when there is none.
 std::string find_folded(int dir_fd, const std::string& name) {
   std::string best;
-  // The descriptor may have been read before (a second lookup of another
-  // spelling in the same directory).
-  if (::lseek(dir_fd, 0, SEEK_SET) != 0) return best;
   int ignored = 0;
-  for_each_name(dir_fd, ignored, [&](const char* candidate, unsigned char) {
+  list_directory(dir_fd, ignored, [&](const char* candidate, listed_kind) {
     if (equal_ignoring_case(candidate, name) &&
         (best.empty() || std::strcmp(candidate, best.c_str()) < 0)) {
       best = candidate;
@@ -103,17 +59,25 @@ std::string find_folded(int dir_fd, const std::string& name) {
 
 // Opens `name` in `dir_fd`: as written when it exists, else its
 // case-insensitive match. `stored` receives the name used.
+// `flags` of lookup_only open a directory for lookups below it only.
+constexpr int lookup_only = -1;
+
+int open_at(int dir_fd, const char* name, int flags) {
+  return flags == lookup_only ? open_directory_for_lookup(dir_fd, name)
+                              : ::openat(dir_fd, name, flags);
+}
+
 unique_fd open_in(int dir_fd, const std::string& name, int flags, int& error,
                   std::string* stored = nullptr) {
   if (stored) *stored = name;
-  int fd = ::openat(dir_fd, name.c_str(), flags);
+  int fd = open_at(dir_fd, name.c_str(), flags);
   if (fd < 0 && errno == ENOENT) {
     std::string folded = find_folded(dir_fd, name);
     if (folded.empty()) {
       error = ENOENT;
       return unique_fd();
     }
-    fd = ::openat(dir_fd, folded.c_str(), flags);
+    fd = open_at(dir_fd, folded.c_str(), flags);
     if (stored) *stored = folded;
   }
   if (fd < 0) error = errno;
@@ -127,7 +91,7 @@ unique_fd open_dir_in(int dir_fd, const std::string& name, bool must_read, int& 
                       std::string* stored) {
   unique_fd fd = open_in(dir_fd, name, dir_flags, error, stored);
   if (!fd && error == EACCES && !must_read) {
-    fd = open_in(dir_fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC, error, stored);
+    fd = open_in(dir_fd, name, lookup_only, error, stored);
   }
   return fd;
 }
@@ -144,7 +108,7 @@ unique_fd open_dirs(const host_location& where, size_t count, bool must_read, in
   const bool base_is_last = count == 0;
   unique_fd fd(::open(where.base.c_str(), dir_flags));
   if (!fd && errno == EACCES && !(must_read && base_is_last)) {
-    fd.reset(::open(where.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    fd.reset(open_directory_for_lookup(where.base.c_str()));
   }
   if (!fd) {
     error = errno;
@@ -178,22 +142,38 @@ uint8_t attributes_of(const struct stat& st, bool hidden) {
   return attrib;
 }
 
-// The kind bit an entry type proves without a status call. A link is
-// reported as what it points to, so it proves nothing, nor does a file
-// system that leaves the type unknown.
-uint8_t kind_of_type(unsigned char type) {
-  switch (type) {
-    case DT_REG:
+// The kind bit a listing proves without a status call.
+uint8_t kind_bit(listed_kind kind) {
+  switch (kind) {
+    case listed_kind::file:
       return attr_archive;
-    case DT_DIR:
+    case listed_kind::directory:
       return attr_directory;
-    case DT_LNK:
-    case DT_UNKNOWN:
-      return 0;
-    default:
+    case listed_kind::other:
       return attr_system;
+    case listed_kind::unknown:
+      break;
   }
+  return 0;
 }
+
+// Reads an open file, which it closes.
+class fd_source final : public byte_source {
+ public:
+  explicit fd_source(unique_fd fd) : fd_(std::move(fd)) {}
+  ptrdiff_t read(char* buffer, size_t size, int& error) override {
+    for (;;) {
+      ssize_t n = ::read(fd_.get(), buffer, size);
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      error = errno;
+      return -1;
+    }
+  }
+
+ private:
+  unique_fd fd_;
+};
 
 class posix_search final : public dir_search {
  public:
@@ -237,7 +217,7 @@ class posix_search final : public dir_search {
       entry.size = 0;
       return true;
     }
-    while (next_ < order_.size()) {
+    while (next_ < order_.size() && error_ == 0) {
       const uint32_t at = order_[next_++];
       if (fill(at, entry)) {
         last_ = at;
@@ -246,6 +226,8 @@ class posix_search final : public dir_search {
     }
     return false;
   }
+
+  int error() const override { return error_; }
 
   std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
                                                int& error) override {
@@ -277,10 +259,10 @@ class posix_search final : public dir_search {
     // A walk always searches with "*.*", which every name matches.
     const bool every_name = pattern == "*.*" || pattern == "*";
     bool fits = true;
-    bool ok = for_each_name(fd_.get(), error, [&](const char* name, unsigned char type) {
+    bool ok = list_directory(fd_.get(), error, [&](const char* name, listed_kind kind) {
       std::string_view view(name);
       if (view == "." || view == "..") return;
-      const uint8_t known = kind_of_type(type) | (name[0] == '.' ? attr_hidden : 0);
+      const uint8_t known = kind_bit(kind) | (name[0] == '.' ? attr_hidden : 0);
       if (!mask_admits(known, mask_) || !is_reportable_name(view) ||
           !(every_name || dos_pattern_match(pattern, view))) {
         return;
@@ -289,7 +271,7 @@ class posix_search final : public dir_search {
         fits = false;
         return;
       }
-      names_.push_back(static_cast<char>(type));
+      names_.push_back(static_cast<char>(kind));
       order_.push_back(static_cast<uint32_t>(names_.size()));
       names_.append(view);
       names_.push_back('\0');
@@ -318,15 +300,19 @@ class posix_search final : public dir_search {
           [base](uint32_t a, const char* b) { return std::strcmp(base + a, b) < 0; });
       if (it != order_.end() && name == base + *it) at = *it;
     }
-    return at != none && static_cast<unsigned char>(base[at - 1]) == DT_DIR;
+    return at != none && static_cast<listed_kind>(base[at - 1]) == listed_kind::directory;
   }
 
-  // One status call, following links; a name that has gone or whose link
-  // leads nowhere is passed over.
+  // One status call, following links; a name that has gone, or whose link
+  // leads nowhere or nowhere we may look, is passed over. Any other failure
+  // ends the search with its error.
   bool fill(uint32_t at, dir_entry& entry) {
     const char* name = names_.data() + at;
     struct stat st;
-    if (::fstatat(fd_.get(), name, &st, 0) != 0) return false;
+    if (::fstatat(fd_.get(), name, &st, 0) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP && errno != EACCES) error_ = errno;
+      return false;
+    }
     const uint8_t attrib = attributes_of(st, name[0] == '.');
     if (!mask_admits(attrib, mask_)) return false;
     entry.name = name;
@@ -349,6 +335,7 @@ class posix_search final : public dir_search {
   std::vector<uint32_t> order_;
   size_t next_ = 0;
   uint32_t last_ = none;  // the entry find_next returned last
+  int error_ = 0;
 };
 
 class posix_file_system final : public file_system {
@@ -385,10 +372,36 @@ class posix_file_system final : public file_system {
       error = EISDIR;
       return nullptr;
     }
-    return make_fd_source(fd.release());
+    return std::make_unique<fd_source>(std::move(fd));
   }
 
-  std::optional<std::string> host_path_for_create(std::string_view dos_path, int& error) override {
+  std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override {
+    std::optional<std::string> path = host_path_of_file(dos_path, error);
+    if (!path) return nullptr;
+    return posix_output_file::create(*path, error);
+  }
+
+  bool remove(std::string_view dos_path, int& error) override {
+    std::optional<std::string> path = host_path_of_file(dos_path, error);
+    if (!path) return false;
+    if (::unlink(path->c_str()) != 0) {
+      error = errno;
+      return false;
+    }
+    return true;
+  }
+
+  unsigned search_threads() const override {
+    // Past a few threads the walk waits on the kernel's directory locks more
+    // than it gains.
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  }
+
+ private:
+  // The host path of the file `dos_path`: its directories must exist; the
+  // last name is an existing entry matched without regard to case, or kept as
+  // written.
+  std::optional<std::string> host_path_of_file(std::string_view dos_path, int& error) {
     std::optional<host_location> where = split_file_path(dos_path, map_, error);
     if (!where) return std::nullopt;
     std::string path;
@@ -405,7 +418,6 @@ class posix_file_system final : public file_system {
     return path;
   }
 
- private:
   std::optional<file_id> drive_root(char drive) const {
     std::optional<std::string> root = map_.root_of(drive);
     struct stat st;

@@ -1,0 +1,19 @@
+#pragma once
+// What the program takes from its host: the file system it works on and the
+// terminal streams it prints to. Each host implements this in its own folder
+// (posix/, windows/); CMake builds the one for the target.
+
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace catlog {
+
+// The host's file system as the process environment sets it up.
+std::unique_ptr<file_system> make_host_file_system();
+
+// Standard output and standard error, unbuffered (there are only a few lines).
+std::unique_ptr<console> make_host_console();
+
+}  // namespace catlog

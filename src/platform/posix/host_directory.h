@@ -1,0 +1,29 @@
+#pragma once
+// The two directory services where POSIX hosts differ: reading a directory's
+// names, and opening a directory only to look names up in it. Linux has fast
+// forms of both (linux_directory.cpp); any other POSIX host takes the plain
+// ones (posix_directory.cpp). CMake picks one.
+
+#include <functional>
+
+namespace catlog {
+
+// What a directory listing already tells about an entry, before any status
+// call. A link is reported as what it points to, so it tells nothing, nor
+// does a file system that leaves the type unknown.
+enum class listed_kind : unsigned char { unknown, file, directory, other };
+
+// Calls `take(name, kind)` for every name in the directory open as `dir_fd`,
+// "." and ".." included, from the start of the directory. False with `error`
+// set when reading fails.
+bool list_directory(int dir_fd, int& error,
+                    const std::function<void(const char* name, listed_kind kind)>& take);
+
+// Opens the directory `name` in `dir_fd` for lookups below it only: enough
+// when the directory may be searched but not read. -1 with errno set.
+int open_directory_for_lookup(int dir_fd, const char* name);
+
+// The same for a path.
+int open_directory_for_lookup(const char* path);
+
+}  // namespace catlog

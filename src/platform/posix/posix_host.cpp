@@ -1,0 +1,77 @@
+// The POSIX host: its file system under the drive map of the environment,
+// and standard output and error as file descriptors 1 and 2.
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/host.h"
+#include "platform/posix/posix_file_system.h"
+
+namespace catlog {
+
+namespace {
+
+// "/a/b/" and "/a/b" name the same directory; only "/" keeps its slash.
+std::string without_trailing_slashes(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to report a failing terminal
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+class stdio_console final : public console {
+ public:
+  void out(std::string_view text) override { write_all(STDOUT_FILENO, text); }
+  void err(std::string_view text) override { write_all(STDERR_FILENO, text); }
+};
+
+}  // namespace
+
+drive_map drive_map_from_environment() {
+  drive_map map;
+  std::array<char, PATH_MAX> buffer;
+  if (getcwd(buffer.data(), buffer.size())) map.working_directory = buffer.data();
+  const std::string cwd = map.working_directory;
+
+  std::array<std::optional<std::string>, 26> roots;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    const std::string variable = std::string("DOSDRIVE_") + drive;
+    const char* value = std::getenv(variable.c_str());
+    std::optional<std::string>& root = roots[drive - 'A'];
+    if (value && *value) {
+      std::string dir = value;
+      if (dir.front() != '/') dir = cwd + "/" + dir;
+      // The working directory is compared with the roots as text, and getcwd
+      // reports the path without links; so do the same for the roots.
+      if (realpath(dir.c_str(), buffer.data())) dir = buffer.data();
+      root = without_trailing_slashes(std::move(dir));
+    } else if (drive == 'C') {
+      root = "/";
+    }
+  }
+  map.root_of = [roots](char drive) -> std::optional<std::string> {
+    if (drive < 'A' || drive > 'Z') return std::nullopt;
+    return roots[drive - 'A'];
+  };
+  return map;
+}
+
+std::unique_ptr<file_system> make_host_file_system() {
+  return make_posix_file_system(drive_map_from_environment());
+}
+
+std::unique_ptr<console> make_host_console() { return std::make_unique<stdio_console>(); }
+
+}  // namespace catlog
