@@ -10,7 +10,13 @@
 
 namespace catlog {
 
-// The host's file system as the process environment sets it up.
+// The host's file system as the process environment sets it up. With
+// `long_names` false every entry goes by its 8.3 name: the one the file
+// system stores, or an alias (short_name.h) where it stores none.
+std::unique_ptr<file_system> make_host_file_system(bool long_names);
+
+// The same, with long names unless the environment variable LFN begins with
+// "n" or "N".
 std::unique_ptr<file_system> make_host_file_system();
 
 // Standard output and standard error, unbuffered (there are only a few lines).

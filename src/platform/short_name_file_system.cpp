@@ -25,7 +25,8 @@ struct aliased_entry {
 bool is_dot_entry(std::string_view name) { return name == "." || name == ".."; }
 
 // The whole of `search`, "." and ".." first as they came, then the entries
-// that have an alias, in byte order of their aliases.
+// that have an alias, in byte order of their aliases. A search that fails
+// midway gives what it found before; search.error() tells.
 std::vector<aliased_entry> read_aliased(dir_search& search) {
   std::vector<aliased_entry> dots;
   std::vector<dir_entry> entries;
@@ -56,6 +57,7 @@ class short_name_search final : public dir_search {
   short_name_search(std::unique_ptr<dir_search> inner, std::string pattern, uint8_t mask)
       : inner_(std::move(inner)),
         listing_(read_aliased(*inner_)),
+        error_(inner_->error()),
         pattern_(std::move(pattern)),
         mask_(mask) {}
 
@@ -71,6 +73,8 @@ class short_name_search final : public dir_search {
     }
     return false;
   }
+
+  int error() const override { return error_; }
 
   std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
                                                int& error) override {
@@ -90,6 +94,7 @@ class short_name_search final : public dir_search {
  private:
   std::unique_ptr<dir_search> inner_;
   std::vector<aliased_entry> listing_;
+  int error_;  // what stopped the wrapped search, 0 at its end
   std::string pattern_;
   uint8_t mask_;
   size_t next_ = 0;
@@ -116,7 +121,7 @@ std::string short_name_file_system::long_path(std::string_view dos_path) {
     std::vector<aliased_entry> listing;
     if (resolving && !is_dot_entry(name)) {
       int error = 0;
-      std::unique_ptr<dir_search> search = inner_.find_first(result + "*.*", every_entry, error);
+      std::unique_ptr<dir_search> search = inner_->find_first(result + "*.*", every_entry, error);
       // Past a directory that cannot be searched the wrapped file system
       // sees the rest as written and reports what is wrong with it.
       resolving = search != nullptr;
@@ -137,19 +142,22 @@ std::unique_ptr<dir_search> short_name_file_system::find_first(std::string_view 
                                                                uint8_t mask, int& error) {
   const search_parts parts = split_search_text(search_text);
   std::unique_ptr<dir_search> all =
-      inner_.find_first(long_path(parts.prefix) + "*.*", every_entry, error);
+      inner_->find_first(long_path(parts.prefix) + "*.*", every_entry, error);
   if (!all) return nullptr;
   return std::make_unique<short_name_search>(std::move(all), std::string(parts.pattern), mask);
 }
 
 std::unique_ptr<byte_source> short_name_file_system::open_read(std::string_view dos_path,
                                                                int& error) {
-  return inner_.open_read(long_path(dos_path), error);
+  return inner_->open_read(long_path(dos_path), error);
 }
 
-std::optional<std::string> short_name_file_system::host_path_for_create(std::string_view dos_path,
-                                                                        int& error) {
-  return inner_.host_path_for_create(long_path(dos_path), error);
+std::unique_ptr<output_file> short_name_file_system::create(std::string_view dos_path, int& error) {
+  return inner_->create(long_path(dos_path), error);
+}
+
+bool short_name_file_system::remove(std::string_view dos_path, int& error) {
+  return inner_->remove(long_path(dos_path), error);
 }
 
 }  // namespace catlog

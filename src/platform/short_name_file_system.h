@@ -13,7 +13,10 @@
 // - Aliases are made over every entry of the directory, hidden and system
 //   ones included, so what a search's mask lets through does not change
 //   them.
-// The wrapped file system must outlive this one. Threads: as the wrapped one.
+// Writes and removals go to the wrapped file system under the path so
+// resolved. Threads: as the wrapped one.
+
+#include <memory>
 
 #include "platform/file_system.h"
 
@@ -21,19 +24,21 @@ namespace catlog {
 
 class short_name_file_system final : public file_system {
  public:
-  explicit short_name_file_system(file_system& inner) : inner_(inner) {}
+  explicit short_name_file_system(std::unique_ptr<file_system> inner) : inner_(std::move(inner)) {}
 
   std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask,
                                          int& error) override;
   std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override;
-  std::optional<std::string> host_path_for_create(std::string_view dos_path, int& error) override;
+  std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override;
+  bool remove(std::string_view dos_path, int& error) override;
+  unsigned search_threads() const override { return inner_->search_threads(); }
 
   // `dos_path` with each component that is an alias replaced by the name it
   // stands for.
   std::string long_path(std::string_view dos_path);
 
  private:
-  file_system& inner_;
+  std::unique_ptr<file_system> inner_;
 };
 
 }  // namespace catlog

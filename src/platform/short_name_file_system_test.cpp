@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catlogt.h"
 #include "testing/memory_file_system.h"
 
 namespace catlog {
@@ -35,8 +36,9 @@ class ShortNames : public ::testing::Test {
     disk.add_file("C:\\Music\\Live Set\\x y.mp3", 11);
     disk.add_dir("C:\\Music\\Secret", attr_directory | attr_system);
   }
-  memory_file_system disk;
-  short_name_file_system fs{disk};
+  std::unique_ptr<memory_file_system> made = std::make_unique<memory_file_system>();
+  memory_file_system& disk = *made;
+  short_name_file_system fs{std::move(made)};
 };
 
 TEST_F(ShortNames, SearchesReportAliasesAndMatchPatternsAgainstThem) {
@@ -77,19 +79,26 @@ TEST_F(ShortNames, PathsResolveThroughAliases) {
   const ssize_t got = source->read(buffer, sizeof buffer, read_error);
   EXPECT_EQ(std::string(buffer, got > 0 ? got : 0), "abbey road");
 
-  struct create_case {
+  // Each file is written through an alias path and read back under its
+  // long name.
+  struct write_case {
     std::string dos_path;
-    std::string host_path;
+    std::string long_path;
   };
-  const std::vector<create_case> cases = {
-      {"C:\\MUSIC\\LIVESE~1\\LIST.TXT", "/Music/Live Set/LIST.TXT"},
-      {"c:/music/livese~1/../cometo~2.mp3", "/Music/Live Set/../Come Together.mp3"},
-      {"\\Music\\Live Set\\list.txt", "/Music/Live Set/list.txt"},
+  const std::vector<write_case> cases = {
+      {"C:\\MUSIC\\LIVESE~1\\LIST.TXT", "C:\\Music\\Live Set\\LIST.TXT"},
+      {"c:/music/livese~1/../cometo~2.mp3", "C:\\Music\\Come Together.mp3"},
+      {"\\Music\\Live Set\\new.txt", "C:\\Music\\Live Set\\new.txt"},
   };
-  for (const create_case& c : cases) {
-    std::optional<std::string> host = fs.host_path_for_create(c.dos_path, error);
-    EXPECT_EQ(host.value_or("error " + std::to_string(error)), c.host_path) << c.dos_path;
+  for (const write_case& c : cases) {
+    std::unique_ptr<output_file> file = fs.create(c.dos_path, error);
+    ASSERT_NE(file, nullptr) << c.dos_path << ": " << error;
+    ASSERT_TRUE(file->write(c.dos_path.data(), c.dos_path.size(), error));
+    ASSERT_TRUE(file->commit(error)) << c.dos_path << ": " << error;
+    EXPECT_EQ(disk.content_of(c.long_path), c.dos_path);
   }
+  EXPECT_TRUE(fs.remove("C:\\MUSIC\\SONGMP~1.BAK", error)) << error;
+  EXPECT_EQ(disk.content_of("C:\\Music\\song.mp3.bak"), std::nullopt);
   EXPECT_EQ(fs.open_read("C:\\MUSIC\\COMETO~3.MP3", error), nullptr);
   EXPECT_EQ(error, ENOENT);
 }
@@ -110,6 +119,37 @@ TEST_F(ShortNames, SubdirectoriesAreEnteredUnderTheirAlias) {
   std::vector<std::string> names;
   while (below->find_next(entry)) names.push_back(entry.name);
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "XY~1.MP3"}));
+}
+
+TEST_F(ShortNames, ASearchThatFailsMidwaySaysSo) {
+  disk.inject({memory_file_system::fault_point::search, "C:\\Music", EIO, 3});
+  int error = 0;
+  std::unique_ptr<dir_search> search = fs.find_first("C:\\MUSIC\\*.*", scan_mask, error);
+  ASSERT_NE(search, nullptr);
+  dir_entry entry;
+  while (search->find_next(entry)) {
+  }
+  EXPECT_EQ(search->error(), EIO);
+}
+
+// The whole catalogue job over aliases: titles are the lower-cased aliases,
+// a song is a song by its alias, and the list takes the narrow form.
+TEST_F(ShortNames, CatalogueOfAliases) {
+  disk.add_text_file("C:\\drives.ini", "[DRIVES]\r\n1=C:\\MUSIC\\\r\n");
+  captured_console con;
+  const std::vector<std::string_view> args = {"-c", "C:\\list.txt"};
+  ASSERT_EQ(catlog_main(args, fs, con), exit_done) << con.err_text;
+  EXPECT_EQ(disk.content_of("C:\\list.txt"),
+            "*Available on #songharbor!\r\n"
+            "Filename                size  channel \r\n"
+            "*------------------------------------------------------------------------------\r\n"
+            "b.mp3                 5 bytes #SongHarbor\r\n"
+            "cometo~2.mp3         10 bytes #SongHarbor\r\n"
+            "xy~1.mp3             11 bytes #SongHarbor\r\n"
+            "*Total:3   Files           26 bytes\r\n"
+            "*List made by the original #SONGHARBOR script. Accept no substitutes!\r\n"
+            "*NOTICE: If you like the song, buy the CD otherwise delete the file after 24 "
+            "hours!\r\n");
 }
 
 }  // namespace

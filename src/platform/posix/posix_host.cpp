@@ -9,6 +9,8 @@
 
 #include "platform/host.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/short_name.h"
+#include "platform/short_name_file_system.h"
 
 namespace catlog {
 
@@ -68,8 +70,14 @@ drive_map drive_map_from_environment() {
   return map;
 }
 
+std::unique_ptr<file_system> make_host_file_system(bool long_names) {
+  std::unique_ptr<file_system> fs = make_posix_file_system(drive_map_from_environment());
+  if (long_names) return fs;
+  return std::make_unique<short_name_file_system>(std::move(fs));
+}
+
 std::unique_ptr<file_system> make_host_file_system() {
-  return make_posix_file_system(drive_map_from_environment());
+  return make_host_file_system(!long_names_disabled(std::getenv("LFN")));
 }
 
 std::unique_ptr<console> make_host_console() { return std::make_unique<stdio_console>(); }
