@@ -4,6 +4,8 @@
 // (posix/, windows/); CMake builds the one for the target.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -18,6 +20,11 @@ std::unique_ptr<file_system> make_host_file_system(bool long_names);
 // The same, with long names unless the environment variable LFN begins with
 // "n" or "N".
 std::unique_ptr<file_system> make_host_file_system();
+
+// The arguments after the command name, as UTF-8 text; `argc` and `argv`
+// are main's. (Windows hands main its arguments in the local code page, so
+// there they are taken from the wide command line instead.)
+std::vector<std::string> host_arguments(int argc, char** argv);
 
 // Standard output and standard error, unbuffered (there are only a few lines).
 std::unique_ptr<console> make_host_console();

@@ -80,6 +80,10 @@ std::unique_ptr<file_system> make_host_file_system() {
   return make_host_file_system(!long_names_disabled(std::getenv("LFN")));
 }
 
+std::vector<std::string> host_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 std::unique_ptr<console> make_host_console() { return std::make_unique<stdio_console>(); }
 
 }  // namespace catlog

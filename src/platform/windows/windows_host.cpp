@@ -1,11 +1,14 @@
 // The Windows host: its own file system, and standard output and error as
 // the process's standard handles, written byte for byte (no text mode).
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdlib>
 
 #include "platform/host.h"
 #include "platform/short_name.h"
+#include "platform/windows/windows_api.h"
 #include "platform/windows/windows_file_system.h"
 
 namespace catlog {
@@ -38,6 +41,16 @@ std::unique_ptr<file_system> make_host_file_system(bool long_names) {
 
 std::unique_ptr<file_system> make_host_file_system() {
   return make_host_file_system(!long_names_disabled(std::getenv("LFN")));
+}
+
+std::vector<std::string> host_arguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!words) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(to_utf8(words[i]));
+  LocalFree(words);
+  return args;
 }
 
 std::unique_ptr<console> make_host_console() { return std::make_unique<handle_console>(); }
