@@ -526,14 +526,11 @@ bool memory_file_system::remove(std::string_view dos_path, int& error) {
 }
 
 std::optional<std::string> memory_file_system::content_of(std::string_view dos_path) {
+  std::optional<host_location> where = split_dos_path(dos_path, map_);
   int error = 0;
-  std::unique_ptr<byte_source> source = open_read(dos_path, error);
-  if (!source) return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  ptrdiff_t n;
-  while ((n = source->read(buffer, sizeof buffer, error)) > 0) bytes.append(buffer, n);
-  return bytes;
+  node* file = where ? resolve(*where, where->components.size(), error, nullptr) : nullptr;
+  if (!file || file->is_dir()) return std::nullopt;
+  return file->content;
 }
 
 std::vector<std::string> memory_file_system::names_in(std::string_view dos_dir) {

@@ -62,8 +62,8 @@ class memory_file_system final : public file_system {
   // The search texts find_first was called with, in order.
   const std::vector<std::string>& searches() const { return searches_; }
 
-  // The bytes of the file `dos_path` (names matched as by open_read), or
-  // nullopt when there is no such file.
+  // The bytes of the file `dos_path` (names matched as by open_read, faults
+  // ignored), or nullopt when there is no such file.
   std::optional<std::string> content_of(std::string_view dos_path);
   // The names in the directory `dos_dir`, in byte order, hidden ones too.
   std::vector<std::string> names_in(std::string_view dos_dir);
