@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/dos_pattern.h"
+#include "platform/errors.h"
 
 namespace catlog {
 
@@ -456,6 +457,10 @@ std::unique_ptr<byte_source> memory_file_system::open_read(std::string_view dos_
   }
   if (file->error) {
     error = file->error;
+    return nullptr;
+  }
+  if (file->attrib & attr_system) {
+    error = error_not_regular_file;
     return nullptr;
   }
   if (const fault* f = fault_at(fault_point::open_read, path)) {
