@@ -56,6 +56,10 @@ class one_file_system final : public file_system {
     error = EACCES;
     return std::nullopt;
   }
+  std::optional<std::string> host_path(std::string_view, int& error) override {
+    error = EACCES;
+    return std::nullopt;
+  }
 
   int opens = 0;
 

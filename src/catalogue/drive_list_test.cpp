@@ -126,6 +126,9 @@ class failing_read_fs final : public file_system {
   std::optional<std::string> host_path_for_create(std::string_view path, int& error) override {
     return inner.host_path_for_create(path, error);
   }
+  std::optional<std::string> host_path(std::string_view path, int& error) override {
+    return inner.host_path(path, error);
+  }
   memory_file_system inner;
 };
 

@@ -204,6 +204,9 @@ class failing_read_fs final : public file_system {
   std::optional<std::string> host_path_for_create(std::string_view path, int& error) override {
     return real_.host_path_for_create(path, error);
   }
+  std::optional<std::string> host_path(std::string_view path, int& error) override {
+    return real_.host_path(path, error);
+  }
 
  private:
   file_system& real_;

@@ -95,6 +95,13 @@ class file_system {
   // name (a bare drive, an empty path).
   virtual std::optional<std::string> host_path_for_create(std::string_view dos_path,
                                                           int& error) = 0;
+
+  // The host path `dos_path` stands for, to show a user: the drive's
+  // directory, then each name that exists as its directory stores it (matched
+  // as above), and from the first name that cannot be found on, the names as
+  // written. Nothing needs to exist. nullopt with `error` set: ENOENT when the
+  // drive is not mapped, ENAMETOOLONG.
+  virtual std::optional<std::string> host_path(std::string_view dos_path, int& error) = 0;
 };
 
 }  // namespace catlog

@@ -405,6 +405,30 @@ class posix_file_system final : public file_system {
     return path;
   }
 
+  std::optional<std::string> host_path(std::string_view dos_path, int& error) override {
+    std::optional<host_location> where = split_dos_path(dos_path, map_);
+    if (!where) {
+      error = ENOENT;
+      return std::nullopt;
+    }
+    if (int too_long = check_name_lengths(*where)) {
+      error = too_long;
+      return std::nullopt;
+    }
+    std::string path = where->base;
+    unique_fd dir(::open(path.c_str(), dir_flags));
+    if (!dir && errno == EACCES) dir.reset(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (const std::string& name : where->components) {
+      std::string stored = name;
+      int ignored = 0;
+      // Once a name is missing (or not a directory) the rest stay as written.
+      if (dir) dir = open_dir_in(dir.get(), name, false, ignored, &stored);
+      if (path.back() != '/') path += '/';
+      path += stored;
+    }
+    return path;
+  }
+
  private:
   std::optional<file_id> drive_root(char drive) const {
     std::optional<std::string> root = map_.root_of(drive);

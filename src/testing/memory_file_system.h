@@ -64,6 +64,7 @@ class memory_file_system final : public file_system {
                                          int& error) override;
   std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override;
   std::optional<std::string> host_path_for_create(std::string_view dos_path, int& error) override;
+  std::optional<std::string> host_path(std::string_view dos_path, int& error) override;
 
   struct node {
     uint8_t attrib = attr_directory;
