@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "catalogue/check.h"
 #include "catalogue/description.h"
 #include "catalogue/drive_list.h"
 #include "catalogue/records.h"
@@ -93,8 +94,11 @@ int catlog_main(std::span<const std::string_view> args, file_system& fs, console
     con.out(version_text());
     return exit_done;
   }
-  if (args.size() < 2) return usage_error(con, usage_text);
   try {
+    if (!args.empty() && args[0] == "--check") {
+      return check_configuration(fs, con) ? exit_done : exit_failed;
+    }
+    if (args.size() < 2) return usage_error(con, usage_text);
     if (option_is(args[0], 'c')) return catalogue_job(args[1], fs, con, scan_threads);
     if (option_is(args[0], 's')) {
       if (args.size() < 4) return usage_error(con, usage_text);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,36 @@ TEST(Driver, SearchWarnsAboutArgumentsBeyondThePattern) {
     EXPECT_EQ(r.status, exit_done) << c.extra.size();
     EXPECT_EQ(r.err, c.warning);
     EXPECT_EQ(read_file(dir / "found.txt").substr(0, 5), "a.mp3") << c.extra.size();
+  }
+}
+
+// The check reads the configuration through the real file system, says
+// what it found on standard output, and writes no file.
+TEST(Driver, CheckExitsOneOnlyWhenAPathCannotBeScanned) {
+  struct check_case {
+    std::string drives_ini;  // "@" stands for the folder's own path
+    int status;
+    std::string said;
+  };
+  const std::vector<check_case> cases = {
+      {"1=C:@/music/\r\n", exit_done, ", folder @/music: can be read\n"},
+      {"1=C:@/musik/\r\n", exit_failed, ", folder @/musik: No such file or directory\n"},
+      {"1=/srv/music/\r\n", exit_done, "ignores \"/srv/music/\": a host path"},
+  };
+  for (const check_case& c : cases) {
+    temp_dir dir;
+    auto fill = [&](std::string text) {
+      for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir.path());
+      return text;
+    };
+    ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+    write_file(dir / "drives.ini", fill(c.drives_ini));
+    run_result r = run_catlog(dir.path(), {"--check"});
+    EXPECT_EQ(r.status, c.status) << c.drives_ini;
+    EXPECT_NE(r.out.find(fill(c.said)), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
+    EXPECT_FALSE(file_exists(dir / "list.txt"));
   }
 }
 
