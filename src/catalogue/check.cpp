@@ -1,5 +1,6 @@
 #include "catalogue/check.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "catalogue/scanner.h"
 #include "platform/dos_pattern.h"
@@ -273,10 +276,9 @@ class description_check {
       }
       if (continues) {
         if (!told_long) {
-          out_.say("desc.ini", line,
-                   "longer than " + std::to_string(line_piece_max) +
-                       " characters; its description is cut there, and the rest is read as "
-                       "lines of their own");
+          said(line, "longer than " + std::to_string(line_piece_max) +
+                         " characters; its description is cut there, and the rest is read as "
+                         "lines of their own");
         }
         told_long = true;
       } else {
@@ -285,6 +287,10 @@ class description_check {
       }
       continues = !ends;
     }
+    find_repeats();
+    std::stable_sort(said_.begin(), said_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [line, text] : said_) out_.say("desc.ini", line, text);
     if (reader.error() != 0) {
       out_.say("desc.ini", 0,
                std::string("cannot be read: ") + std::strerror(reader.error()) +
@@ -301,7 +307,7 @@ class description_check {
     const size_t equals = text.find('=');
     if (equals == text.npos) {
       ++never_;
-      out_.say("desc.ini", line, quoted(text) + " has no \"=\", so it never matches");
+      said(line, quoted(text) + " has no \"=\", so it never matches");
       return;
     }
     const std::string_view key = text.substr(0, equals);
@@ -309,17 +315,38 @@ class description_check {
     if (!reasons.empty()) {
       ++never_;
       const std::string_view shown = key.starts_with(byte_order_mark) ? key.substr(3) : key;
-      out_.say("desc.ini", line, "key " + quoted(shown) + " never matches: " + reasons);
+      said(line, "key " + quoted(shown) + " never matches: " + reasons);
       return;
     }
-    auto [first, fresh] = seen_.try_emplace(std::string(key), line);
-    if (!fresh) {
+    keys_at_.push_back({keys_text_.size(), key.size(), line});
+    keys_text_.append(key);
+  }
+
+  // Says of every key given before where it was given first. Sorting costs
+  // n log n however the file was written.
+  void find_repeats() {
+    std::vector<size_t> order(keys_at_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto key = [this](size_t i) {
+      return std::string_view(keys_text_).substr(keys_at_[i].offset, keys_at_[i].size);
+    };
+    // Equal keys keep their file order, so a run starts with the one used.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return key(a) < key(b); });
+    size_t first = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (i == 0 || key(order[i]) != key(first)) {
+        first = order[i];
+        continue;
+      }
       ++again_;
-      out_.say("desc.ini", line,
-               "key " + quoted(key) + " given again (first on line " +
-                   std::to_string(first->second) + "); only the first description is used");
+      said(keys_at_[order[i]].line, "key " + quoted(key(first)) + " given again (first on line " +
+                                        std::to_string(keys_at_[first].line) +
+                                        "); only the first description is used");
     }
   }
+
+  void said(size_t line, std::string text) { said_.emplace_back(line, std::move(text)); }
 
   // Why no song's title (a file name in lower case holding ".mp3") can equal
   // `key`; empty when one can.
@@ -345,7 +372,14 @@ class description_check {
 
   file_system& fs_;
   report& out_;
-  std::map<std::string, size_t, std::less<>> seen_;  // key -> its first line
+  struct key_at {
+    size_t offset;  // in keys_text_
+    size_t size;
+    size_t line;
+  };
+  std::string keys_text_;  // every key that can match, one after another
+  std::vector<key_at> keys_at_;
+  std::vector<std::pair<size_t, std::string>> said_;  // line, message
   size_t keys_ = 0;
   size_t never_ = 0;
   size_t again_ = 0;
