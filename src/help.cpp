@@ -46,10 +46,12 @@ Environment:
                8.3 form instead of their long form
 
 Exit status:
-  0  the job was done; --check: every folder to scan can be read
+  0  the job was done; --check: every path to scan leads to a folder that
+     can be read
   1  it failed at run time (a file could not be opened, created or written,
-     a folder could not be read, memory ran out); --check: a folder to
-     scan is missing or cannot be read
+     a folder could not be read, memory ran out); --check: drives.ini
+     cannot be read, or a path to scan is missing, unreadable, on an
+     unmapped drive or ends with a blank
   2  a usage error (the usage line or HUH?)
 )";
 
