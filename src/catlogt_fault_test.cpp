@@ -35,9 +35,8 @@ const std::string new_list =
     "*List made by the original #SONGHARBOR script. Accept no substitutes!\r\n"
     "*NOTICE: If you like the song, buy the CD otherwise delete the file after 24 hours!\r\n";
 
-const std::string new_found =
-    "x1 song.mp3\r\n" + std::string(50, ' ') + "\r\n" + "x2 song.mp3\r\n" +
-    std::string(50, ' ') + "\r\n";
+const std::string new_found = "x1 song.mp3\r\n" + std::string(50, ' ') + "\r\n" +
+                              "x2 song.mp3\r\n" + std::string(50, ' ') + "\r\n";
 
 const std::string search_header = "File to read list.txt, Max finds 10, Searchstring *song*\n";
 
@@ -122,23 +121,23 @@ TEST(DriverFaults, EveryFaultIsReportedAndLosesNothing) {
       {"search", job::search, std::nullopt, search_header, "", exit_done, older_list, new_found,
        false},
       {"list cannot be opened", job::search, at(fault_point::open_read, "C:\\list.txt", EACCES),
-       search_header + "Not able to open file list.txt\n", "", exit_failed, older_list,
-       older_found, false},
+       search_header + "Not able to open file list.txt\n", "", exit_failed, older_list, older_found,
+       false},
       {"list read fails", job::search, at(fault_point::read, "C:\\list.txt", EIO, 20),
        search_header, report("cant read list.txt", EIO), exit_failed, older_list, std::nullopt,
        false},
-      {"found.txt cannot be created", job::search,
-       at(fault_point::create, "C:\\found.txt", EACCES), search_header,
-       report("cant create found.txt", EACCES), exit_failed, older_list, std::nullopt, false},
-      {"found.txt write fails", job::search, at(fault_point::write, "C:\\found.txt", ENOSPC, 30),
-       search_header, report("cant write found.txt", ENOSPC), exit_failed, older_list,
+      {"found.txt cannot be created", job::search, at(fault_point::create, "C:\\found.txt", EACCES),
+       search_header, report("cant create found.txt", EACCES), exit_failed, older_list,
        std::nullopt, false},
+      {"found.txt write fails", job::search, at(fault_point::write, "C:\\found.txt", ENOSPC, 30),
+       search_header, report("cant write found.txt", ENOSPC), exit_failed, older_list, std::nullopt,
+       false},
       {"found.txt close fails", job::search, at(fault_point::close, "C:\\found.txt", EIO),
        search_header, report("cant write found.txt", EIO), exit_failed, older_list, std::nullopt,
        false},
       {"found.txt rename fails", job::search, at(fault_point::rename, "C:\\found.txt", EXDEV),
-       search_header, report("cant write found.txt", EXDEV), exit_failed, older_list,
-       std::nullopt, false},
+       search_header, report("cant write found.txt", EXDEV), exit_failed, older_list, std::nullopt,
+       false},
   };
   for (const fault_case& c : cases) {
     std::unique_ptr<memory_file_system> tree = make_tree();

@@ -133,6 +133,13 @@ class file_system {
   // How many threads may search this file system at once (see above); 1 for
   // one that is for one thread only.
   virtual unsigned search_threads() const = 0;
+
+  // The host path `dos_path` stands for, to show a user: the drive's
+  // directory, then each name that exists as its directory stores it (matched
+  // as above), and from the first name that cannot be found on, the names as
+  // written. Nothing needs to exist. nullopt with `error` set: ENOENT when the
+  // drive is not mapped, ENAMETOOLONG.
+  virtual std::optional<std::string> host_path(std::string_view dos_path, int& error) = 0;
 };
 
 }  // namespace catlog

@@ -345,6 +345,27 @@ TEST_P(FileSystemContract, RemoveTakesTheFileWhateverItsCase) {
   EXPECT_GE(fs_->search_threads(), 1u);
 }
 
+TEST_P(FileSystemContract, HostPathNamesExistingNamesAsStored) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"X:\\", root_},
+      {"X:\\MP3\\", root_ + "/MP3"},
+      {"x:/mp3/sub/SONG.MP3", root_ + "/MP3/Sub/song.mp3"},
+      {"X:\\CASE\\mUSIC\\", root_ + "/Case/MUSIC"},
+      {"X:\\case\\Music\\", root_ + "/Case/Music"},
+      {"X:\\mp3\\Nowhere\\SUB\\", root_ + "/MP3/Nowhere/SUB"},
+      {"X:\\README.TXT\\Sub\\", root_ + "/readme.txt/Sub"},
+      {"x:mp3", root_ + "/MP3"},
+      {"C:\\", "/"},
+      {"Q:\\MP3\\", "error No such file or directory"},
+      {"X:\\" + std::string(256, 'n'), "error File name too long"},
+  };
+  for (const auto& [dos_path, expected] : cases) {
+    int error = 0;
+    std::optional<std::string> host = fs_->host_path(dos_path, error);
+    EXPECT_EQ(host ? *host : std::string("error ") + std::strerror(error), expected) << dos_path;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothImplementations, FileSystemContract,
                          ::testing::Values(implementation::posix, implementation::memory),
                          [](const ::testing::TestParamInfo<implementation>& info) {

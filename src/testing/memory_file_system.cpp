@@ -563,4 +563,27 @@ const memory_file_system::fault* memory_file_system::fault_at(fault_point point,
   return nullptr;
 }
 
+std::optional<std::string> memory_file_system::host_path(std::string_view dos_path, int& error) {
+  std::optional<host_location> where = split_dos_path(dos_path, map_);
+  if (!where) {
+    error = ENOENT;
+    return std::nullopt;
+  }
+  if (int too_long = check_name_lengths(*where)) {
+    error = too_long;
+    return std::nullopt;
+  }
+  std::string path = where->base;
+  int ignored = 0;
+  std::vector<std::string> base_names = host_names(where->base);
+  node* at = walk(root_, base_names, base_names.size(), false, ignored);
+  for (const std::string& name : where->components) {
+    const std::string* stored = &name;
+    // Once a name is missing (or not a directory) the rest stay as written.
+    at = at && at->is_dir() && !at->error ? lookup(at, name, true, &stored) : nullptr;
+    append_host_name(path, *stored);
+  }
+  return path;
+}
+
 }  // namespace catlog

@@ -94,6 +94,7 @@ class memory_file_system final : public file_system {
   std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override;
   bool remove(std::string_view dos_path, int& error) override;
   unsigned search_threads() const override { return 1; }
+  std::optional<std::string> host_path(std::string_view dos_path, int& error) override;
 
   // The fault at `point` for the host path `key`, or nullptr.
   const fault* fault_at(fault_point point, std::string_view key) const;

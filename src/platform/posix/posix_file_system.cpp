@@ -295,7 +295,11 @@ class posix_search final : public dir_search {
 
   posix_search(unique_fd fd, std::string path, std::string_view pattern, uint8_t mask,
                descriptor_budget& budget)
-      : fd_(std::move(fd)), path_(std::move(path)), mask_(mask), pattern_(pattern), budget_(budget) {}
+      : fd_(std::move(fd)),
+        path_(std::move(path)),
+        mask_(mask),
+        pattern_(pattern),
+        budget_(budget) {}
 
   std::string path_of(const char* name) const {
     std::string path = path_;
@@ -382,7 +386,7 @@ class posix_search final : public dir_search {
     return true;
   }
 
-  unique_fd fd_;       // empty once the search let it go
+  unique_fd fd_;      // empty once the search let it go
   std::string path_;  // the directory's host path
   uint8_t mask_;
   std::string pattern_;
@@ -484,6 +488,30 @@ class posix_file_system final : public file_system {
     }
     if (path.back() != '/') path += '/';
     path += name;
+    return path;
+  }
+
+  std::optional<std::string> host_path(std::string_view dos_path, int& error) override {
+    std::optional<host_location> where = split_dos_path(dos_path, map_);
+    if (!where) {
+      error = ENOENT;
+      return std::nullopt;
+    }
+    if (int too_long = check_name_lengths(*where)) {
+      error = too_long;
+      return std::nullopt;
+    }
+    std::string path = where->base;
+    unique_fd dir(::open(path.c_str(), dir_flags));
+    if (!dir && errno == EACCES) dir.reset(open_directory_for_lookup(path.c_str()));
+    for (const std::string& name : where->components) {
+      std::string stored = name;
+      int ignored = 0;
+      // Once a name is missing (or not a directory) the rest stay as written.
+      if (dir) dir = open_dir_in(dir.get(), name, false, ignored, &stored);
+      if (path.back() != '/') path += '/';
+      path += stored;
+    }
     return path;
   }
 
