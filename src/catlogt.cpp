@@ -4,20 +4,20 @@
 #include <cerrno>
 #include <limits>
 #include <new>
+#include <string>
 
+#include "catalogue/check.h"
 #include "catalogue/description.h"
 #include "catalogue/drive_list.h"
 #include "catalogue/records.h"
 #include "catalogue/sort.h"
+#include "help.h"
 #include "listing/list_search.h"
 #include "listing/list_writer.h"
 
 namespace catlog {
 
 namespace {
-
-constexpr std::string_view usage_text =
-    "Usage: catlog <-option> <filename> <Max Finds> <search string>\n";
 
 // Only the first two characters of the option count, ASCII letters in any case.
 bool option_is(std::string_view arg, char letter) {
@@ -40,6 +40,21 @@ int catalogue_job(std::string_view list_path, file_system& fs, console& con,
     if (!display_listing(list_path, *cat.firstperson, cat.namelength, fs, con)) return exit_failed;
   }
   return scanned == scan_outcome::complete ? exit_done : exit_failed;
+}
+
+int usage_error(console& con, std::string_view text) {
+  con.out(text);
+  con.err(help_hint);
+  return exit_usage_error;
+}
+
+// More words than -s takes mostly mean that the shell expanded an unquoted
+// pattern into the file names it matched, and the search runs for the first.
+void warn_unquoted_pattern(size_t ignored, console& con) {
+  con.err("catlog: " + std::to_string(ignored) +
+          (ignored == 1 ? " argument after the pattern was" : " arguments after the pattern were") +
+          " ignored; the shell may have expanded the pattern into file names: quote it, as in "
+          "'*beatles*'.\n");
 }
 
 }  // namespace
@@ -65,17 +80,23 @@ int32_t parse_max_finds(std::string_view text) {
 
 int catlog_main(std::span<const std::string_view> args, file_system& fs, console& con,
                 size_t catalogue_memory) {
-  if (args.size() < 2) {
-    con.out(usage_text);
-    return exit_usage_error;
+  if (!args.empty() && is_help_option(args[0])) {
+    con.out(help_text());
+    return exit_done;
+  }
+  if (!args.empty() && args[0] == "--version") {
+    con.out(version_text());
+    return exit_done;
   }
   try {
+    if (!args.empty() && args[0] == "--check") {
+      return check_configuration(fs, con) ? exit_done : exit_failed;
+    }
+    if (args.size() < 2) return usage_error(con, usage_text);
     if (option_is(args[0], 'c')) return catalogue_job(args[1], fs, con, catalogue_memory);
     if (option_is(args[0], 's')) {
-      if (args.size() < 4) {
-        con.out(usage_text);
-        return exit_usage_error;
-      }
+      if (args.size() < 4) return usage_error(con, usage_text);
+      if (args.size() > 4) warn_unquoted_pattern(args.size() - 4, con);
       return search_list(args[1], parse_max_finds(args[2]), args[3], fs, con) ? exit_done
                                                                               : exit_failed;
     }
@@ -83,8 +104,7 @@ int catlog_main(std::span<const std::string_view> args, file_system& fs, console
     con.error_report("Out of memory!", ENOMEM);
     return exit_failed;
   }
-  con.out("HUH?\n");
-  return exit_usage_error;
+  return usage_error(con, "HUH?\n");
 }
 
 }  // namespace catlog

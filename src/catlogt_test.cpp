@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <regex>
 #include <vector>
 
 #include "testing/temp_dir.h"
@@ -70,9 +72,95 @@ TEST(Driver, UsageErrorsWriteNothing) {
     const std::string what = c.args.empty() ? "(none)" : c.args[0];
     EXPECT_EQ(r.status, exit_usage_error) << what;
     EXPECT_EQ(r.out, c.out) << what;
-    EXPECT_EQ(r.err, "") << what;
+    EXPECT_EQ(r.err, "Try 'catlog --help'.\n") << what;
     EXPECT_FALSE(file_exists(dir / "found.txt")) << what;
     EXPECT_FALSE(file_exists(dir / "lstrdy.flg")) << what;
+  }
+}
+
+TEST(Driver, HelpOptionsPrintTheHelpAndTouchNoFile) {
+  for (const char* option : {"--help", "-h", "-?", "/?"}) {
+    temp_dir dir;
+    write_file(dir / "drives.ini", "C:\\\r\n");
+    run_result r = run_catlog(dir.path(), {option, "list.txt"});
+    EXPECT_EQ(r.status, exit_done) << option;
+    EXPECT_EQ(r.err, "") << option;
+    EXPECT_EQ(r.out.substr(0, usage.size()), usage) << option;
+    // Every subject a new user needs, each with its example where it has one.
+    for (const char* topic :
+         {"catlog -c list.txt", "catlog -s list.txt 10 '*beatles*'", "--check", "--version",
+          "drives.ini", "desc.ini", "lstrdy.flg", "found.txt", "DOSDRIVE_X", "C:\\srv\\music\\",
+          "LFN", "Exit status", "  2  a usage error"}) {
+      EXPECT_NE(r.out.find(topic), std::string::npos) << option << " lacks " << topic;
+    }
+    EXPECT_FALSE(file_exists(dir / "list.txt")) << option;
+    EXPECT_FALSE(file_exists(dir / "lstrdy.flg")) << option;
+  }
+}
+
+TEST(Driver, VersionPrintsTheNameAndVersion) {
+  temp_dir dir;
+  run_result r = run_catlog(dir.path(), {"--version"});
+  EXPECT_EQ(r.status, exit_done);
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("catlog [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+// An unquoted pattern that the shell expanded arrives as several words; the
+// search still runs with the first, and the rest are named in a warning.
+TEST(Driver, SearchWarnsAboutArgumentsBeyondThePattern) {
+  struct extra_case {
+    std::vector<std::string> extra;
+    std::string warning;
+  };
+  const std::vector<extra_case> cases = {
+      {{}, ""},
+      {{"b.mp3"},
+       "catlog: 1 argument after the pattern was ignored; the shell may have expanded "
+       "the pattern into file names: quote it, as in '*beatles*'.\n"},
+      {{"b.mp3", "c.mp3", "d.mp3"},
+       "catlog: 3 arguments after the pattern were ignored; the shell may have expanded the "
+       "pattern into file names: quote it, as in '*beatles*'.\n"},
+  };
+  for (const extra_case& c : cases) {
+    temp_dir dir;
+    write_file(dir / "list.txt", "a.mp3 1 bytes #SongHarbor\r\nb.mp3 2 bytes #SongHarbor\r\n");
+    std::vector<std::string> args = {"-s", "list.txt", "10", "a.mp3*"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    run_result r = run_catlog(dir.path(), args);
+    EXPECT_EQ(r.status, exit_done) << c.extra.size();
+    EXPECT_EQ(r.err, c.warning);
+    EXPECT_EQ(read_file(dir / "found.txt").substr(0, 5), "a.mp3") << c.extra.size();
+  }
+}
+
+// The check reads the configuration through the real file system, says
+// what it found on standard output, and writes no file.
+TEST(Driver, CheckExitsOneOnlyWhenAPathCannotBeScanned) {
+  struct check_case {
+    std::string drives_ini;  // "@" stands for the folder's own path
+    int status;
+    std::string said;
+  };
+  const std::vector<check_case> cases = {
+      {"1=C:@/music/\r\n", exit_done, ", folder @/music: can be read\n"},
+      {"1=C:@/musik/\r\n", exit_failed, ", folder @/musik: No such file or directory\n"},
+      {"1=/srv/music/\r\n", exit_done, "ignores \"/srv/music/\": a host path"},
+  };
+  for (const check_case& c : cases) {
+    temp_dir dir;
+    auto fill = [&](std::string text) {
+      for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir.path());
+      return text;
+    };
+    ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+    write_file(dir / "drives.ini", fill(c.drives_ini));
+    run_result r = run_catlog(dir.path(), {"--check"});
+    EXPECT_EQ(r.status, c.status) << c.drives_ini;
+    EXPECT_NE(r.out.find(fill(c.said)), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
+    EXPECT_FALSE(file_exists(dir / "list.txt"));
   }
 }
 

@@ -61,6 +61,10 @@ class one_file_system final : public file_system {
     return false;
   }
   unsigned search_threads() const override { return 1; }
+  std::optional<std::string> host_path(std::string_view, int& error) override {
+    error = EACCES;
+    return std::nullopt;
+  }
 
   int opens = 0;
 

@@ -1,13 +1,13 @@
 #include "platform/console.h"
 
-#include <cstring>
+#include "platform/errors.h"
 
 namespace catlog {
 
 void console::error_report(std::string_view message, int errnum) {
   std::string line(message);
   line += ": ";
-  line += std::strerror(errnum);
+  line += error_text(errnum);
   line += '\n';
   err(line);
 }

@@ -107,8 +107,10 @@ class file_system {
   virtual std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask,
                                                  int& error) = 0;
 
-  // Opens an existing file for reading, or returns nullptr with `error` set
-  // (EISDIR when the path names a directory).
+  // Opens an existing regular file for reading, or returns nullptr with
+  // `error` set: EISDIR when the path names a directory, and at once, without
+  // waiting, error_not_regular_file (errors.h) for anything else that is not
+  // a regular file (a FIFO, a device), which might never deliver its data.
   virtual std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) = 0;
 
   // Starts writing the file `dos_path`: its directories must exist (matched
@@ -131,6 +133,13 @@ class file_system {
   // How many threads may search this file system at once (see above); 1 for
   // one that is for one thread only.
   virtual unsigned search_threads() const = 0;
+
+  // The host path `dos_path` stands for, to show a user: the drive's
+  // directory, then each name that exists as its directory stores it (matched
+  // as above), and from the first name that cannot be found on, the names as
+  // written. Nothing needs to exist. nullopt with `error` set: ENOENT when the
+  // drive is not mapped, ENAMETOOLONG.
+  virtual std::optional<std::string> host_path(std::string_view dos_path, int& error) = 0;
 };
 
 }  // namespace catlog

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos_pattern.h"
+#include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/posix/posix_file_system.h"
 #include "testing/memory_file_system.h"
@@ -150,12 +151,12 @@ std::string list(file_system& fs, const std::string& text, uint8_t mask) {
 std::string read_all(file_system& fs, const std::string& path) {
   int error = 0;
   std::unique_ptr<byte_source> source = fs.open_read(path, error);
-  if (!source) return std::string("error ") + std::strerror(error);
+  if (!source) return std::string("error ") + error_text(error);
   std::string data;
   char buffer[64];
   for (;;) {
     ptrdiff_t n = source->read(buffer, sizeof buffer, error);
-    if (n < 0) return std::string("error ") + std::strerror(error);
+    if (n < 0) return std::string("error ") + error_text(error);
     if (n == 0) return data;
     data.append(buffer, static_cast<size_t>(n));
   }
@@ -344,6 +345,27 @@ TEST_P(FileSystemContract, RemoveTakesTheFileWhateverItsCase) {
   EXPECT_GE(fs_->search_threads(), 1u);
 }
 
+TEST_P(FileSystemContract, HostPathNamesExistingNamesAsStored) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"X:\\", root_},
+      {"X:\\MP3\\", root_ + "/MP3"},
+      {"x:/mp3/sub/SONG.MP3", root_ + "/MP3/Sub/song.mp3"},
+      {"X:\\CASE\\mUSIC\\", root_ + "/Case/MUSIC"},
+      {"X:\\case\\Music\\", root_ + "/Case/Music"},
+      {"X:\\mp3\\Nowhere\\SUB\\", root_ + "/MP3/Nowhere/SUB"},
+      {"X:\\README.TXT\\Sub\\", root_ + "/readme.txt/Sub"},
+      {"x:mp3", root_ + "/MP3"},
+      {"C:\\", "/"},
+      {"Q:\\MP3\\", "error No such file or directory"},
+      {"X:\\" + std::string(256, 'n'), "error File name too long"},
+  };
+  for (const auto& [dos_path, expected] : cases) {
+    int error = 0;
+    std::optional<std::string> host = fs_->host_path(dos_path, error);
+    EXPECT_EQ(host ? *host : std::string("error ") + std::strerror(error), expected) << dos_path;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothImplementations, FileSystemContract,
                          ::testing::Values(implementation::posix, implementation::memory),
                          [](const ::testing::TestParamInfo<implementation>& info) {
@@ -423,11 +445,14 @@ TEST_F(PosixFileSystem, DotDotIsTheDirectoryAboveWhereverTheSearchCameFrom) {
   EXPECT_EQ(list(*fs_, "X:\\ro\\link\\*.*", 0x31), ". 10 0\n.. 10 0\n");
 }
 
-TEST_F(PosixFileSystem, FifoIsASystemEntry) {
+TEST_F(PosixFileSystem, FifoIsASystemEntryAndIsNeverWaitedFor) {
   ASSERT_EQ(mkfifo(at("pipe.mp3").c_str(), 0644), 0);
   make_file("song.mp3");
   EXPECT_EQ(list(*fs_, "X:\\*.*", 0x31), "song.mp3 20 0\n");
   EXPECT_EQ(list(*fs_, "X:\\*.*", 0x35), "pipe.mp3 04 0\nsong.mp3 20 0\n");
+  // Nobody writes to the FIFO: reading it must not wait for that.
+  EXPECT_EQ(read_all(*fs_, "X:\\pipe.mp3"), "error Not a regular file");
+  EXPECT_EQ(read_all(*fs_, "C:\\dev\\null"), "error Not a regular file");
 }
 
 TEST_F(PosixFileSystem, NamesADosDirectoryCannotHoldAreNotReported) {
@@ -469,6 +494,12 @@ TEST_F(PosixFileSystem, UnreadableDirectoryIsPermissionDenied) {
 }
 
 // What the in-memory file system holds beyond a disk's reach.
+TEST(MemoryFileSystem, DeviceIsNeverRead) {
+  memory_file_system fs;
+  fs.add_entry("C:\\", "pipe", 0, attr_system);
+  EXPECT_EQ(read_all(fs, "C:\\pipe"), "error Not a regular file");
+}
+
 TEST(MemoryFileSystem, HoldsAnyAttributeSizeAndName) {
   memory_file_system memory;
   memory.add_file("C:\\MP3\\huge.mp3", uint64_t{5} << 30);

@@ -160,4 +160,9 @@ bool short_name_file_system::remove(std::string_view dos_path, int& error) {
   return inner_->remove(long_path(dos_path), error);
 }
 
+std::optional<std::string> short_name_file_system::host_path(std::string_view dos_path,
+                                                             int& error) {
+  return inner_->host_path(long_path(dos_path), error);
+}
+
 }  // namespace catlog

@@ -32,6 +32,7 @@ class short_name_file_system final : public file_system {
   std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override;
   bool remove(std::string_view dos_path, int& error) override;
   unsigned search_threads() const override { return inner_->search_threads(); }
+  std::optional<std::string> host_path(std::string_view dos_path, int& error) override;
 
   // `dos_path` with each component that is an alias replaced by the name it
   // stands for.

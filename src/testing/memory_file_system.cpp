@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/dos_pattern.h"
+#include "platform/errors.h"
 
 namespace catlog {
 
@@ -458,6 +459,10 @@ std::unique_ptr<byte_source> memory_file_system::open_read(std::string_view dos_
     error = file->error;
     return nullptr;
   }
+  if (file->attrib & attr_system) {
+    error = error_not_regular_file;
+    return nullptr;
+  }
   if (const fault* f = fault_at(fault_point::open_read, path)) {
     error = f->error;
     return nullptr;
@@ -526,14 +531,11 @@ bool memory_file_system::remove(std::string_view dos_path, int& error) {
 }
 
 std::optional<std::string> memory_file_system::content_of(std::string_view dos_path) {
+  std::optional<host_location> where = split_dos_path(dos_path, map_);
   int error = 0;
-  std::unique_ptr<byte_source> source = open_read(dos_path, error);
-  if (!source) return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  ptrdiff_t n;
-  while ((n = source->read(buffer, sizeof buffer, error)) > 0) bytes.append(buffer, n);
-  return bytes;
+  node* file = where ? resolve(*where, where->components.size(), error, nullptr) : nullptr;
+  if (!file || file->is_dir()) return std::nullopt;
+  return file->content;
 }
 
 std::vector<std::string> memory_file_system::names_in(std::string_view dos_dir) {
@@ -559,6 +561,29 @@ const memory_file_system::fault* memory_file_system::fault_at(fault_point point,
     if (f.point == point && path == key) return &f;
   }
   return nullptr;
+}
+
+std::optional<std::string> memory_file_system::host_path(std::string_view dos_path, int& error) {
+  std::optional<host_location> where = split_dos_path(dos_path, map_);
+  if (!where) {
+    error = ENOENT;
+    return std::nullopt;
+  }
+  if (int too_long = check_name_lengths(*where)) {
+    error = too_long;
+    return std::nullopt;
+  }
+  std::string path = where->base;
+  int ignored = 0;
+  std::vector<std::string> base_names = host_names(where->base);
+  node* at = walk(root_, base_names, base_names.size(), false, ignored);
+  for (const std::string& name : where->components) {
+    const std::string* stored = &name;
+    // Once a name is missing (or not a directory) the rest stay as written.
+    at = at && at->is_dir() && !at->error ? lookup(at, name, true, &stored) : nullptr;
+    append_host_name(path, *stored);
+  }
+  return path;
 }
 
 }  // namespace catlog

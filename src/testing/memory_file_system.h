@@ -62,8 +62,8 @@ class memory_file_system final : public file_system {
   // The search texts find_first was called with, in order.
   const std::vector<std::string>& searches() const { return searches_; }
 
-  // The bytes of the file `dos_path` (names matched as by open_read), or
-  // nullopt when there is no such file.
+  // The bytes of the file `dos_path` (names matched as by open_read, faults
+  // ignored), or nullopt when there is no such file.
   std::optional<std::string> content_of(std::string_view dos_path);
   // The names in the directory `dos_dir`, in byte order, hidden ones too.
   std::vector<std::string> names_in(std::string_view dos_dir);
@@ -94,6 +94,7 @@ class memory_file_system final : public file_system {
   std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override;
   bool remove(std::string_view dos_path, int& error) override;
   unsigned search_threads() const override { return 1; }
+  std::optional<std::string> host_path(std::string_view dos_path, int& error) override;
 
   // The fault at `point` for the host path `key`, or nullptr.
   const fault* fault_at(fault_point point, std::string_view key) const;

@@ -1,8 +1,9 @@
 #pragma once
-// The two directory services where POSIX hosts differ: reading a directory's
-// names, and opening a directory only to look names up in it. Linux has fast
-// forms of both (linux_directory.cpp); any other POSIX host takes the plain
-// ones (posix_directory.cpp). CMake picks one.
+// The directory services where POSIX hosts differ: reading a directory's
+// names, opening a directory only to look names up in it, and files without
+// a name until they are complete. Linux has forms of its own for all three
+// (linux_directory.cpp); any other POSIX host takes the plain ones
+// (posix_directory.cpp). CMake picks one.
 
 #include <functional>
 
@@ -25,5 +26,14 @@ int open_directory_for_lookup(int dir_fd, const char* name);
 
 // The same for a path.
 int open_directory_for_lookup(const char* path);
+
+// Opens a new file without a name in the directory `dir`, for writing, with
+// `mode`; a kill leaves nothing of it behind. -1 with errno set, EOPNOTSUPP
+// where the host or the directory's file system cannot.
+int open_unnamed_file(const char* dir, unsigned mode);
+
+// Gives the unnamed file `fd` the name `path` (which must not exist). False
+// with errno set.
+bool name_unnamed_file(int fd, const char* path);
 
 }  // namespace catlog

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
 
 #include "platform/posix/host_directory.h"
 
@@ -38,16 +40,19 @@ bool list_directory(int dir_fd, int& error,
     error = errno;
     return false;
   }
-  alignas(struct dirent64) char buffer[32768];
+  // On the heap, once per thread: a walk's stack stays small however deep
+  // it goes.
+  constexpr size_t buffer_size = 32768;
+  static thread_local std::unique_ptr<char[]> buffer(new char[buffer_size]);
   for (;;) {
-    const ssize_t got = ::getdents64(dir_fd, buffer, sizeof buffer);
+    const ssize_t got = ::getdents64(dir_fd, buffer.get(), buffer_size);
     if (got < 0) {
       error = errno;
       return false;
     }
     if (got == 0) return true;
     for (ssize_t at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
       take(entry->d_name, kind_of_type(entry->d_type));
       at += entry->d_reclen;
     }
@@ -60,6 +65,23 @@ int open_directory_for_lookup(int dir_fd, const char* name) {
 
 int open_directory_for_lookup(const char* path) {
   return ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+int open_unnamed_file(const char* dir, unsigned mode) {
+  // Naming the file later goes through /proc (linkat with AT_EMPTY_PATH needs
+  // a capability an ordinary user lacks).
+  if (::access("/proc/self/fd", X_OK) != 0) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  int fd = ::open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0 && (errno == EISDIR || errno == EINVAL)) errno = EOPNOTSUPP;  // older kernels
+  return fd;
+}
+
+bool name_unnamed_file(int fd, const char* path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace catlog

@@ -55,4 +55,14 @@ int open_directory_for_lookup(int dir_fd, const char* name) {
 
 int open_directory_for_lookup(const char* path) { return ::open(path, lookup_flags); }
 
+int open_unnamed_file(const char*, unsigned) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+bool name_unnamed_file(int, const char*) {
+  errno = EOPNOTSUPP;
+  return false;
+}
+
 }  // namespace catlog

@@ -14,10 +14,12 @@
 #include "platform/posix/posix_file_system.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "platform/dos_pattern.h"
+#include "platform/errors.h"
 #include "platform/posix/host_directory.h"
 #include "platform/posix/posix_output_file.h"
 #include "platform/posix/unique_fd.h"
@@ -175,14 +178,44 @@ class fd_source final : public byte_source {
   unique_fd fd_;
 };
 
+// How many searches may keep their directory open at once. A walk holds one
+// search per level of its branch (and, on several threads, per waiting
+// subtree); past this number a search lets its descriptor go once it has read
+// the names, and reaches its entries by path, so a walk of any depth on any
+// number of threads needs only a few descriptors.
+class descriptor_budget {
+ public:
+  descriptor_budget() {
+    struct rlimit limit;
+    long most = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      most = static_cast<long>(std::min<rlim_t>(limit.rlim_cur, 4096));
+    }
+    // Half of what is left after the terminal streams, the files being read
+    // and written, and the searches being started on each thread.
+    available_ = std::clamp<long>((most - 16) / 2, 0, 512);
+  }
+  bool take() {
+    if (available_.fetch_sub(1) > 0) return true;
+    available_.fetch_add(1);
+    return false;
+  }
+  void give_back() { available_.fetch_add(1); }
+
+ private:
+  std::atomic<long> available_;
+};
+
 class posix_search final : public dir_search {
  public:
-  // Takes over `fd`, a readable directory just opened; nullptr with `error`
-  // set when it cannot be searched. `parent_attrib`, when known, is the
-  // attribute byte of the directory above, reported for "..".
-  static std::unique_ptr<posix_search> start(unique_fd fd, std::string_view pattern, uint8_t mask,
+  // Takes over `fd`, a readable directory just opened at `path`; nullptr with
+  // `error` set when it cannot be searched. `parent_attrib`, when known, is
+  // the attribute byte of the directory above, reported for "..".
+  static std::unique_ptr<posix_search> start(unique_fd fd, std::string path,
+                                             std::string_view pattern, uint8_t mask,
                                              std::optional<file_id> drive_root,
-                                             std::optional<uint8_t> parent_attrib, int& error) {
+                                             std::optional<uint8_t> parent_attrib,
+                                             descriptor_budget& budget, int& error) {
     struct stat st;
     // Looking up "." needs search permission on the directory, which every
     // status call on its entries will need too: a directory that can be
@@ -191,15 +224,24 @@ class posix_search final : public dir_search {
       error = errno;
       return nullptr;
     }
-    auto search = std::unique_ptr<posix_search>(new posix_search(std::move(fd), pattern, mask));
+    auto search = std::unique_ptr<posix_search>(
+        new posix_search(std::move(fd), std::move(path), pattern, mask, budget));
     search->id_ = id_of(st);
     search->self_attrib_ = attributes_of(st, false);
     search->parent_attrib_ = parent_attrib;
     search->drive_root_ = drive_root;
     if (drive_root == search->id_) search->dots_ = 2;
     if (!search->read_names(pattern, error)) return nullptr;
+    search->keeps_descriptor_ = budget.take();
+    if (!search->keeps_descriptor_) search->fd_.reset();
     return search;
   }
+
+  ~posix_search() override {
+    if (keeps_descriptor_) budget_.give_back();
+  }
+  posix_search(const posix_search&) = delete;
+  posix_search& operator=(const posix_search&) = delete;
 
   bool find_next(dir_entry& entry) override {
     while (dots_ < 2) {
@@ -209,7 +251,7 @@ class posix_search final : public dir_search {
       std::optional<uint8_t> attrib = dot ? self_attrib_ : parent_attrib_;
       if (!attrib) {
         struct stat st;
-        if (::fstatat(fd_.get(), name, &st, 0) != 0) continue;
+        if (!stat_entry(name, st)) continue;
         attrib = attributes_of(st, false);
       }
       entry.name = name;
@@ -231,7 +273,9 @@ class posix_search final : public dir_search {
 
   std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
                                                int& error) override {
-    unique_fd fd(::openat(fd_.get(), subdir.name.c_str(), dir_flags));
+    std::string path = path_of(subdir.name.c_str());
+    unique_fd fd(fd_ ? ::openat(fd_.get(), subdir.name.c_str(), dir_flags)
+                     : ::open(path.c_str(), dir_flags));
     if (!fd) {
       error = errno;
       return nullptr;
@@ -240,7 +284,8 @@ class posix_search final : public dir_search {
     // ".." is this one, even across a mount point.
     std::optional<uint8_t> parent_attrib;
     if (is_plain_directory(subdir.name)) parent_attrib = self_attrib_;
-    return start(std::move(fd), "*.*", mask, drive_root_, parent_attrib, error);
+    return start(std::move(fd), std::move(path), "*.*", mask, drive_root_, parent_attrib, budget_,
+                 error);
   }
 
   std::pair<uint64_t, uint64_t> directory_id() const override { return id_; }
@@ -248,8 +293,26 @@ class posix_search final : public dir_search {
  private:
   static constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
 
-  posix_search(unique_fd fd, std::string_view pattern, uint8_t mask)
-      : fd_(std::move(fd)), mask_(mask), pattern_(pattern) {}
+  posix_search(unique_fd fd, std::string path, std::string_view pattern, uint8_t mask,
+               descriptor_budget& budget)
+      : fd_(std::move(fd)),
+        path_(std::move(path)),
+        mask_(mask),
+        pattern_(pattern),
+        budget_(budget) {}
+
+  std::string path_of(const char* name) const {
+    std::string path = path_;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    return path;
+  }
+
+  // A status call on an entry, following links: relative to the open
+  // directory, or by path when the search let its descriptor go.
+  bool stat_entry(const char* name, struct stat& st) const {
+    return fd_ ? ::fstatat(fd_.get(), name, &st, 0) == 0 : ::stat(path_of(name).c_str(), &st) == 0;
+  }
 
   // Keeps the names the search can report and that match, leaving out those
   // whose name or entry type already shows that the mask excludes them. Each
@@ -309,7 +372,7 @@ class posix_search final : public dir_search {
   bool fill(uint32_t at, dir_entry& entry) {
     const char* name = names_.data() + at;
     struct stat st;
-    if (::fstatat(fd_.get(), name, &st, 0) != 0) {
+    if (!stat_entry(name, st)) {
       if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP && errno != EACCES) error_ = errno;
       return false;
     }
@@ -323,9 +386,12 @@ class posix_search final : public dir_search {
     return true;
   }
 
-  unique_fd fd_;
+  unique_fd fd_;      // empty once the search let it go
+  std::string path_;  // the directory's host path
   uint8_t mask_;
   std::string pattern_;
+  descriptor_budget& budget_;
+  bool keeps_descriptor_ = false;
   file_id id_;
   uint8_t self_attrib_ = 0;               // "." as found when the search started
   std::optional<uint8_t> parent_attrib_;  // "..", when known without a status call
@@ -350,10 +416,11 @@ class posix_file_system final : public file_system {
       error = ENOENT;
       return nullptr;
     }
-    unique_fd fd = open_dirs(*where, where->components.size(), true, error);
+    std::string path;
+    unique_fd fd = open_dirs(*where, where->components.size(), true, error, &path);
     if (!fd) return nullptr;
-    return posix_search::start(std::move(fd), parts.pattern, mask, drive_root(where->drive),
-                               std::nullopt, error);
+    return posix_search::start(std::move(fd), std::move(path), parts.pattern, mask,
+                               drive_root(where->drive), std::nullopt, budget_, error);
   }
 
   std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override {
@@ -361,7 +428,9 @@ class posix_file_system final : public file_system {
     if (!where) return nullptr;
     unique_fd dir = open_dirs(*where, where->components.size() - 1, false, error);
     if (!dir) return nullptr;
-    unique_fd fd = open_in(dir.get(), where->components.back(), O_RDONLY | O_CLOEXEC, error);
+    // Not blocking: opening a FIFO would otherwise wait for a writer.
+    unique_fd fd =
+        open_in(dir.get(), where->components.back(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, error);
     if (!fd) return nullptr;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) {
@@ -370,6 +439,10 @@ class posix_file_system final : public file_system {
     }
     if (S_ISDIR(st.st_mode)) {
       error = EISDIR;
+      return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      error = error_not_regular_file;
       return nullptr;
     }
     return std::make_unique<fd_source>(std::move(fd));
@@ -418,6 +491,30 @@ class posix_file_system final : public file_system {
     return path;
   }
 
+  std::optional<std::string> host_path(std::string_view dos_path, int& error) override {
+    std::optional<host_location> where = split_dos_path(dos_path, map_);
+    if (!where) {
+      error = ENOENT;
+      return std::nullopt;
+    }
+    if (int too_long = check_name_lengths(*where)) {
+      error = too_long;
+      return std::nullopt;
+    }
+    std::string path = where->base;
+    unique_fd dir(::open(path.c_str(), dir_flags));
+    if (!dir && errno == EACCES) dir.reset(open_directory_for_lookup(path.c_str()));
+    for (const std::string& name : where->components) {
+      std::string stored = name;
+      int ignored = 0;
+      // Once a name is missing (or not a directory) the rest stay as written.
+      if (dir) dir = open_dir_in(dir.get(), name, false, ignored, &stored);
+      if (path.back() != '/') path += '/';
+      path += stored;
+    }
+    return path;
+  }
+
   std::optional<file_id> drive_root(char drive) const {
     std::optional<std::string> root = map_.root_of(drive);
     struct stat st;
@@ -426,6 +523,7 @@ class posix_file_system final : public file_system {
   }
 
   drive_map map_;
+  descriptor_budget budget_;
 };
 
 }  // namespace

@@ -1,11 +1,20 @@
 #include "platform/posix/posix_output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include "platform/posix/host_directory.h"
 
 namespace catlog {
 
@@ -18,43 +27,194 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
+bool lies_in(const std::string& path, std::string_view dir) {
+  return path.compare(0, dir.size(), dir) == 0;
+}
+
+// Where a path leads once its symbolic links are followed. A path that
+// passes through /dev or /proc names a stream that belongs to someone else
+// (/dev/stdout is a link to /proc/self/fd/1, which may in turn name a
+// regular file): it is marked to be written in place, never replaced.
+struct target {
+  std::string path;
+  bool in_place = false;
+};
+
+target follow_links(std::string path) {
+  target t;
+  const std::string given = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    if (lies_in(path, "/dev/") || lies_in(path, "/proc/")) {
+      // The kernel follows these links best itself (/proc/self/fd/N may
+      // lead to "pipe:[...]", which is no path at all).
+      t.path = given;
+      t.in_place = true;
+      return t;
+    }
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::array<char, PATH_MAX> buffer;
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) break;
+    std::string to(buffer.data(), static_cast<size_t>(n));
+    path = to.front() == '/' ? to : directory_of(path) + "/" + to;
+  }
+  t.path = std::move(path);
+  return t;
+}
+
+// Named temporaries that a signal must not leave behind. A signal handler
+// may only make async-signal-safe calls, so the paths sit in fixed slots.
+enum slot_state : int { slot_free, slot_claimed, slot_armed };
+struct temp_slot {
+  std::atomic<int> state{slot_free};
+  char path[PATH_MAX];
+};
+std::array<temp_slot, 8> temp_slots;
+
+extern "C" void remove_temporaries_and_die(int signal_number) {
+  for (temp_slot& slot : temp_slots) {
+    if (slot.state.load() == slot_armed) ::unlink(slot.path);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void install_signal_handlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction old;
+      // A signal the caller chose to ignore (nohup) stays ignored.
+      if (::sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+      struct sigaction action {};
+      action.sa_handler = remove_temporaries_and_die;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(signal_number, &action, nullptr);
+    }
+  });
+}
+
+// The slot that now holds `path`, or -1 when all are taken (the temporary is
+// then only removed on a normal exit).
+int remember_temporary(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  install_signal_handlers();
+  for (size_t i = 0; i < temp_slots.size(); ++i) {
+    int expected = slot_free;
+    if (temp_slots[i].state.compare_exchange_strong(expected, slot_claimed)) {
+      std::memcpy(temp_slots[i].path, path.c_str(), path.size() + 1);
+      temp_slots[i].state.store(slot_armed);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void forget_temporary(int slot) {
+  if (slot >= 0) temp_slots[static_cast<size_t>(slot)].state.store(slot_free);
+}
+
+std::string random_temp_name(const std::string& dir) {
+  static std::mutex lock;
+  static std::mt19937_64 random{std::random_device{}()};
+  std::lock_guard<std::mutex> hold(lock);
+  static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string name = dir + "/.catlog-";
+  uint64_t bits = random();
+  for (int i = 0; i < 10; ++i, bits /= 36) name += digits[bits % 36];
+  return name;
+}
+
+// Opens a file that is not a regular one, or a regular one whose folder
+// cannot take a temporary, to write it in place. A FIFO nobody reads fails
+// at once (ENXIO) rather than waiting for a reader.
+int open_in_place(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+mode_t mode_for_new_file() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
 
 std::unique_ptr<posix_output_file> posix_output_file::create(const std::string& host_path,
-                                                             int& error) {
+                                                             int& error, temporaries kind) {
+  const target where = follow_links(host_path);
   struct stat st;
-  bool exists = ::stat(host_path.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode)) {
-      error = EISDIR;
-      return nullptr;
-    }
-    int fd = ::open(host_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const bool exists = ::stat(where.path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+    return nullptr;
+  }
+  if (where.in_place || (exists && !S_ISREG(st.st_mode))) {
+    int fd = open_in_place(where.path);
     if (fd < 0) {
       error = errno;
       return nullptr;
     }
-    return std::unique_ptr<posix_output_file>(new posix_output_file(fd, host_path, std::string()));
+    return std::unique_ptr<posix_output_file>(new posix_output_file(fd, where.path, {}, -1));
   }
-
-  std::string temp = directory_of(host_path) + "/.catlog-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
+  // A list the user may not write stays as it is, as it would for a plain
+  // open, even where its folder would take a new file.
+  if (exists && ::faccessat(AT_FDCWD, where.path.c_str(), W_OK, AT_EACCESS) != 0) {
     error = errno;
     return nullptr;
   }
-  // A new list should carry the permissions an ordinary create would give it,
-  // or those of the file it replaces.
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+
+  const std::string dir = directory_of(where.path);
+  const mode_t mode = exists ? (st.st_mode & 07777) : mode_for_new_file();
+  int fd = -1;
+  std::string temp;
+  int slot = -1;
+  if (kind == temporaries::unnamed) fd = open_unnamed_file(dir.c_str(), mode);
+  if (fd < 0 && (kind == temporaries::named || errno == EOPNOTSUPP)) {
+    temp = dir + "/.catlog-XXXXXX";
+    // No signal may come between the file's making and its remembering.
+    sigset_t blocked;
+    sigset_t old;
+    sigemptyset(&blocked);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal_number);
+    install_signal_handlers();
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &old);
+    fd = ::mkstemp(temp.data());
+    const int failed = errno;
+    if (fd >= 0) slot = remember_temporary(temp);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = failed;
+    if (fd < 0) temp.clear();
   }
+  if (fd < 0) {
+    error = errno;
+    // A folder that takes no new file still lets a writable list be written
+    // in place, as a plain open would.
+    if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
+      fd = open_in_place(where.path);
+      if (fd < 0) {
+        error = errno;
+        return nullptr;
+      }
+      return std::unique_ptr<posix_output_file>(new posix_output_file(fd, where.path, {}, -1));
+    }
+    return nullptr;
+  }
+  // The new file carries the permissions an ordinary create would give it, or
+  // those and, where allowed, the owner of the file it replaces.
   ::fchmod(fd, mode);
-  return std::unique_ptr<posix_output_file>(new posix_output_file(fd, host_path, temp));
+  if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Not allowed: the new list is the user's own, as a new file would be.
+    }
+  }
+  auto file = std::unique_ptr<posix_output_file>(
+      new posix_output_file(fd, where.path, std::move(temp), slot));
+  file->unnamed_ = file->temp_path_.empty();
+  return file;
 }
 
 posix_output_file::~posix_output_file() { abandon(); }
@@ -64,9 +224,16 @@ void posix_output_file::abandon() {
   fd_ = -1;
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
   temp_path_.clear();
+  forget_temporary(slot_);
+  slot_ = -1;
+  unnamed_ = false;
 }
 
 bool posix_output_file::write(const char* data, size_t size, int& error) {
+  if (fd_ < 0) {
+    error = EBADF;
+    return false;
+  }
   while (size > 0) {
     ssize_t n = ::write(fd_, data, size);
     if (n < 0) {
@@ -81,20 +248,45 @@ bool posix_output_file::write(const char* data, size_t size, int& error) {
 }
 
 bool posix_output_file::commit(int& error) {
-  int fd = fd_;
+  if (fd_ < 0) {
+    error = EBADF;
+    return false;
+  }
+  if (unnamed_) {
+    // The file gets a temporary name only now, for the rename below.
+    for (int tries = 0; temp_path_.empty(); ++tries) {
+      std::string name = random_temp_name(directory_of(host_path_));
+      // Remembered before it exists, so that no moment leaves it unguarded.
+      slot_ = remember_temporary(name);
+      if (name_unnamed_file(fd_, name.c_str())) {
+        temp_path_ = std::move(name);
+      } else {
+        const int failed = errno;
+        forget_temporary(slot_);
+        slot_ = -1;
+        if (failed != EEXIST || tries == 8) {
+          error = failed;
+          abandon();
+          return false;
+        }
+      }
+    }
+  }
+  const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
     error = errno;
     abandon();
     return false;
   }
-  if (temp_path_.empty()) return true;
-  if (::rename(temp_path_.c_str(), host_path_.c_str()) != 0) {
+  if (!temp_path_.empty() && ::rename(temp_path_.c_str(), host_path_.c_str()) != 0) {
     error = errno;
     abandon();
     return false;
   }
   temp_path_.clear();
+  forget_temporary(slot_);
+  slot_ = -1;
   return true;
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 // The POSIX form of a file being written (file_system.h: create).
 //
-// When the path names a regular file or nothing yet, the bytes go to a
-// temporary file in the same directory, which commit() renames over the path
-// after every write and the close succeeded; a file that is never committed
-// is removed. When the path names anything else (a terminal, a pipe, a device
-// such as /dev/stdout), the bytes go to it directly and nothing is ever
-// renamed over it.
+// A symbolic link is followed to the file it finally names, and the link
+// stays. When that is a regular file or nothing yet, the bytes go to a
+// temporary file in its directory, which commit() renames over it after every
+// write and the close succeeded; a file that is never committed is removed.
+// The temporary has no name until commit() where the host allows (a kill then
+// leaves nothing), and SIGINT, SIGTERM and SIGHUP remove a named one.
+//
+// Written in place instead, never replaced: anything but a regular file (a
+// terminal, a pipe, a device), a path through /dev or /proc (/dev/stdout,
+// /dev/fd/N), and a writable file in a folder that takes no new file. A file
+// the user may not write is refused (EACCES) as a plain open would refuse it.
+// A replaced file keeps its permissions and, where allowed, its owner.
 
 #include <memory>
 #include <string>
@@ -17,9 +23,13 @@ namespace catlog {
 
 class posix_output_file final : public output_file {
  public:
-  // Creates (or opens, for a non-regular path) `host_path`; nullptr with
-  // `error` set when that fails.
-  static std::unique_ptr<posix_output_file> create(const std::string& host_path, int& error);
+  enum class temporaries { unnamed, named };
+
+  // Creates (or opens, to write in place) `host_path`; nullptr with `error`
+  // set when that fails. Tests may ask for `named` temporaries, which are
+  // otherwise only used where unnamed ones are not to be had.
+  static std::unique_ptr<posix_output_file> create(const std::string& host_path, int& error,
+                                                   temporaries kind = temporaries::unnamed);
   ~posix_output_file() override;
   posix_output_file(const posix_output_file&) = delete;
   posix_output_file& operator=(const posix_output_file&) = delete;
@@ -29,12 +39,14 @@ class posix_output_file final : public output_file {
   void abandon() override;
 
  private:
-  posix_output_file(int fd, std::string host_path, std::string temp_path)
-      : fd_(fd), host_path_(std::move(host_path)), temp_path_(std::move(temp_path)) {}
+  posix_output_file(int fd, std::string host_path, std::string temp_path, int slot)
+      : fd_(fd), host_path_(std::move(host_path)), temp_path_(std::move(temp_path)), slot_(slot) {}
 
   int fd_;
-  std::string host_path_;
-  std::string temp_path_;  // empty when writing in place
+  std::string host_path_;  // the file to replace, links followed
+  std::string temp_path_;  // the temporary's name, while it has one
+  int slot_;               // where a signal finds the temporary's name, or -1
+  bool unnamed_ = false;   // an unnamed temporary, to be named on commit
 };
 
 }  // namespace catlog

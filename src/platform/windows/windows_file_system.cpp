@@ -10,6 +10,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/dos_pattern.h"
+#include "platform/errors.h"
 #include "platform/windows/windows_api.h"
 #include "platform/windows/windows_output_file.h"
 
@@ -188,6 +189,12 @@ class windows_file_system final : public file_system {
       error = last_errno();
       return nullptr;
     }
+    // A pipe or a device might never deliver its data.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      CloseHandle(handle);
+      error = error_not_regular_file;
+      return nullptr;
+    }
     return std::make_unique<handle_source>(handle);
   }
 
@@ -214,6 +221,41 @@ class windows_file_system final : public file_system {
 
   unsigned search_threads() const override {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  }
+
+  // The full path, with the names that exist as the folders store them.
+  std::optional<std::string> host_path(std::string_view dos_path, int& error) override {
+    const std::wstring path = to_wide(dos_path);
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+      full.resize(length);
+      length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    }
+    if (length == 0) {
+      error = last_errno();
+      return std::nullopt;
+    }
+    full.resize(length);
+    // The longest part that exists takes its stored names; the rest stays as
+    // written.
+    std::wstring rest;
+    for (;;) {
+      std::wstring stored(full.size() + MAX_PATH, L'\0');
+      const DWORD got =
+          GetLongPathNameW(full.c_str(), stored.data(), static_cast<DWORD>(stored.size()));
+      if (got > 0 && got < stored.size()) {
+        stored.resize(got);
+        return to_utf8(stored + rest);
+      }
+      const size_t last = full.find_last_not_of(L"\\/");
+      const size_t cut = last == std::wstring::npos ? last : full.find_last_of(L"\\/", last);
+      if (cut == std::wstring::npos) break;
+      rest = full.substr(cut + 1) + rest;
+      full.resize(cut + 1);
+    }
+    return to_utf8(full + rest);
   }
 
  private:

@@ -267,6 +267,20 @@ TEST_F(WindowsFileSystem, CreateAndRemoveRefuseWhatTheyCannotDo) {
   EXPECT_GE(files_->search_threads(), 1u);
 }
 
+TEST_F(WindowsFileSystem, HostPathTakesTheStoredNamesThatExist) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {root_ + "mp3\\SUB\\SONG.MP3", root_ + "MP3\\Sub\\song.mp3"},
+      {root_ + "mp3/sub/", root_ + "MP3\\Sub\\"},
+      {"mp3\\nowhere\\X.txt", root_ + "MP3\\nowhere\\X.txt"},
+      {"README.TXT", root_ + "readme.txt"},
+  };
+  for (const auto& [dos_path, expected] : cases) {
+    int error = 0;
+    std::optional<std::string> host = files_->host_path(dos_path, error);
+    EXPECT_EQ(host.value_or(error_text(error)), expected) << dos_path;
+  }
+}
+
 // Without long names every entry goes by an 8.3 name, whatever the system
 // makes it, and paths take those names.
 TEST_F(WindowsFileSystem, ShortNames) {

@@ -1,0 +1,37 @@
+#pragma once
+// The configuration check (catlog --check): reads drives.ini and desc.ini in
+// the current directory as the catalogue job does, writes no file, and says
+// on the console's standard output, one line each, what the job will do with
+// them.
+//
+// drives.ini, with the job's own reading rules (section line, "=" splitting,
+// no trimming), line by line:
+// - every path prefix it will scan, with the host folder it maps to and
+//   whether that folder can be read; for a drive that is not mapped, the
+//   DOSDRIVE_X variable to set; a prefix without a final separator, with the
+//   folder it searches and the start of the names it looks for; a prefix
+//   listed again, whose songs the list then holds twice;
+// - a prefix that ends with a blank (it finds only names that begin with
+//   one), and tokens that look like paths but are ignored: a host path
+//   ("/srv/music/"), a blank before the drive letter (also "1 = C:\..."), a
+//   UTF-8 byte-order mark before it, or any other token holding a separator.
+// desc.ini, line by line: keys that can never match a song's title (capital
+// ASCII letters, a blank before "=", no "=", no ".mp3", a separator, a
+// byte-order mark) and keys given again (only the first one counts); a line
+// longer than the line reader's pieces.
+//
+// Each message names the file, the line, the token in double quotes and the
+// reason. Both files are read once; a repeated key or prefix is found with a
+// sorted map, so a large file costs n log n.
+//
+// Returns true when every prefix the job will scan is a readable folder
+// (searched with the final name as written), and drives.ini could be read.
+
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace catlog {
+
+bool check_configuration(file_system& fs, console& con);
+
+}  // namespace catlog

@@ -1,0 +1,71 @@
+#include "help.h"
+
+namespace catlog {
+
+namespace {
+
+constexpr std::string_view details = R"(
+Jobs:
+  catlog -c LIST
+      Build the catalogue of the song files (names holding ".mp3" in any
+      case) under the folders named in drives.ini, give each a description
+      from desc.ini, sort them by name, write the list to LIST and then
+      the flag lstrdy.flg.  Example: catlog -c list.txt
+  catlog -s LIST MAX PATTERN
+      Copy up to MAX lines of LIST that match PATTERN into found.txt.  The
+      pattern covers the whole line, letter case ignored: * is any run of
+      characters, ? any one character.  Quote it, or the shell expands it.
+      Example: catlog -s list.txt 10 '*beatles*'
+  catlog --check
+      Read drives.ini and desc.ini, write nothing, and say what -c would
+      scan, what it would ignore, and which descriptions can never match.
+  catlog --help       this text (also -h, -? and /?)
+  catlog --version    the name and version
+  Only the first two characters of -c and -s count: -C and -cat work too.
+
+Files (in the current folder; text with CR LF line ends):
+  drives.ini   read by -c and --check: every piece between "=" signs whose
+               second character is ":" is a folder to scan, e.g.
+               1=C:\MP3\=D:\
+  desc.ini     read by -c and --check: file name in lower case, "=", the
+               description, e.g. beatles.mp3=Live at the club
+  LIST         written by -c (an older list is replaced only once the new
+               one is complete), read by -s
+  lstrdy.flg   written by -c once the list is complete
+  found.txt    written by -s
+
+Drives:
+  C: is the host root / unless DOSDRIVE_C names another folder, so
+  C:\srv\music\ is /srv/music.  Any other drive X: is the folder named by
+  DOSDRIVE_X and does not exist without it:
+      DOSDRIVE_D=/srv/music catlog -c list.txt    (drives.ini says D:\)
+
+Environment:
+  DOSDRIVE_C ... DOSDRIVE_Z   the drive map above
+  LFN          when it begins with n or N, names are used in their short
+               8.3 form instead of their long form
+
+Exit status:
+  0  the job was done; --check: every path to scan leads to a folder that
+     can be read
+  1  it failed at run time (a file could not be opened, created or written,
+     a folder could not be read, memory ran out); --check: drives.ini
+     cannot be read, or a path to scan is missing, unreadable, on an
+     unmapped drive or ends with a blank
+  2  a usage error (the usage line or HUH?)
+)";
+
+}  // namespace
+
+std::string_view help_text() {
+  static const std::string text = std::string(usage_text) + std::string(details);
+  return text;
+}
+
+std::string version_text() { return std::string("catlog ") + CATLOG_VERSION + "\n"; }
+
+bool is_help_option(std::string_view arg) {
+  return arg == "--help" || arg == "-h" || arg == "-?" || arg == "/?";
+}
+
+}  // namespace catlog
