@@ -248,6 +248,9 @@ TEST_F(WindowsFileSystem, AbandonedFileLeavesTheOlderOneAndNothingElse) {
   }
   EXPECT_EQ(read_all(*files_, root_ + "readme.txt"), "hello\n");
   EXPECT_EQ(names(""), before);
+  // A device is written in place, with no temporary beside it.
+  EXPECT_EQ(write_file(*files_, "NUL", "gone"), "ok");
+  EXPECT_EQ(names(""), before);
 }
 
 TEST_F(WindowsFileSystem, CreateAndRemoveRefuseWhatTheyCannotDo) {

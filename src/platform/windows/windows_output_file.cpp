@@ -93,14 +93,14 @@ std::unique_ptr<output_file> create_windows_output_file(const std::wstring& path
     error = EISDIR;
     return nullptr;
   }
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    HANDLE device = open_in_place(path);
-    if (device != INVALID_HANDLE_VALUE) {
-      return std::make_unique<windows_output_file>(device, path, std::wstring());
-    }
-  } else if (GetLastError() == ERROR_PATH_NOT_FOUND) {
+  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_PATH_NOT_FOUND) {
     error = ENOENT;  // the folder is missing
     return nullptr;
+  }
+  // Devices such as NUL have no attributes to ask for, so try them all.
+  HANDLE device = open_in_place(path);
+  if (device != INVALID_HANDLE_VALUE) {
+    return std::make_unique<windows_output_file>(device, path, std::wstring());
   }
   // The temporary's name is new in the folder: CREATE_NEW never opens an
   // older file, and the counter moves on when another run holds a name.
