@@ -12,6 +12,7 @@
 #include "catalogue/sort.h"
 #include "listing/list_search.h"
 #include "listing/list_writer.h"
+#include "platform/ascii.h"
 
 namespace catlog {
 
@@ -23,9 +24,7 @@ constexpr std::string_view usage_text =
 // Only the first two characters of the option count, ASCII letters in any case.
 bool option_is(std::string_view arg, char letter) {
   if (arg.size() < 2 || arg[0] != '-') return false;
-  char c = arg[1];
-  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return c == letter;
+  return ascii_lower(arg[1]) == letter;
 }
 
 int catalogue_job(std::string_view list_path, file_system& fs, console& con,

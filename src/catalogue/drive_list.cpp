@@ -3,22 +3,14 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/text_file.h"
 
 namespace catlog {
 
 namespace {
 
-bool is_section_line(std::string_view line) {
-  constexpr std::string_view section = "[DRIVES]";
-  if (line.size() != section.size()) return false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != section[i]) return false;
-  }
-  return true;
-}
+bool is_section_line(std::string_view line) { return equal_ignoring_case(line, "[DRIVES]"); }
 
 // Scans every path token of one line; stops early only when the job failed.
 scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, file_system& fs,

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace catlog {
 
 namespace {
@@ -21,8 +23,6 @@ namespace {
 constexpr uint8_t scan_mask = attr_readonly | attr_directory | attr_archive;
 
 using dir_id = std::pair<uint64_t, uint64_t>;
-
-char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // A search below this prefix may open a subdirectory from its entry: the
 // subdirectory's own text (prefix + name + "\") names the same directory only
@@ -125,7 +125,7 @@ class walker {
       found_->outcome = scan_outcome::failed;
       return false;
     }
-    ascii_lower(title);
+    ascii_lower_in_place(title);
     s->title = title;
     s->size = entry.size;
     descriptions_.get_description(*s);
@@ -372,12 +372,7 @@ class split_walk {
 }  // namespace
 
 bool is_song_name(std::string_view name) {
-  for (size_t i = 0; i + 4 <= name.size(); ++i) {
-    if (name[i] == '.' && ascii_lower_char(name[i + 1]) == 'm' &&
-        ascii_lower_char(name[i + 2]) == 'p' && name[i + 3] == '3')
-      return true;
-  }
-  return false;
+  return find_ignoring_case(name, ".mp3") != std::string_view::npos;
 }
 
 scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
