@@ -1,0 +1,135 @@
+#include "catalogue/walk.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/ascii.h"
+
+namespace catlog {
+
+bool entries_lie_below(std::string_view prefix) {
+  if (prefix.empty()) return false;
+  char last = prefix.back();
+  return last == '\\' || last == '/' || (prefix.size() == 2 && prefix[1] == ':');
+}
+
+scan_outcome join_findings(findings& found, catalogue& cat, people& person, console& con) {
+  for (const scan_report& r : found.reports) con.error_report(r.message, r.error);
+  if (found.out_of_memory) con.error_report("Out of memory!", ENOMEM);
+  if (found.newest) {
+    found.oldest->next = person.firstsong;
+    person.firstsong = found.newest;
+  }
+  cat.namelength = std::max(cat.namelength, found.namelength);
+  return found.outcome;
+}
+
+walker::walker(arena& memory, findings& found, file_system& fs, description_index& descriptions)
+    : memory_(memory), found_(&found), fs_(fs), descriptions_(descriptions) {
+  path_.reserve(max_prefix_length + 260);
+}
+
+void walker::run(std::string_view prefix) {
+  std::unique_ptr<dir_search> search = open_prefix(prefix);
+  if (search) walk(*search);
+}
+
+std::unique_ptr<dir_search> walker::open_prefix(std::string_view prefix) {
+  path_.assign(prefix);
+  if (!prefix_fits()) return nullptr;
+  size_t length = path_.size();
+  path_ += "*.*";
+  int error = 0;
+  std::unique_ptr<dir_search> search = fs_.find_first(path_, scan_mask, error);
+  path_.resize(length);
+  if (!search) search_failed(error);
+  return search;
+}
+
+void walker::walk_below(dir_search& parent, const dir_entry& subdir, std::string_view path,
+                        const std::vector<dir_id>& branch) {
+  path_.assign(path);
+  branch_ = branch;
+  enter(parent, subdir);
+}
+
+std::unique_ptr<dir_search> walker::open_subdir(dir_search& parent, const dir_entry& subdir) {
+  bool below = entries_lie_below(path_);
+  path_ += subdir.name;
+  path_ += '\\';
+  if (!prefix_fits()) return nullptr;
+  int error = 0;
+  std::unique_ptr<dir_search> search;
+  if (below) {
+    search = parent.find_first_below(subdir, scan_mask, error);
+  } else {
+    size_t prefix_length = path_.size();
+    path_ += "*.*";
+    search = fs_.find_first(path_, scan_mask, error);
+    path_.resize(prefix_length);
+  }
+  if (!search) search_failed(error);
+  return search;
+}
+
+bool walker::add_song(const dir_entry& entry) {
+  song* s = memory_.make<song>();
+  char* title = s ? memory_.copy(entry.name) : nullptr;
+  if (!title) {
+    found_->out_of_memory = true;
+    found_->outcome = scan_outcome::failed;
+    return false;
+  }
+  ascii_lower_in_place(title);
+  s->title = title;
+  s->size = entry.size;
+  descriptions_.get_description(*s);
+  s->next = found_->newest;
+  found_->newest = s;
+  if (!found_->oldest) found_->oldest = s;
+  if (entry.name.size() > static_cast<uint32_t>(found_->namelength))
+    found_->namelength = static_cast<int32_t>(entry.name.size());
+  return true;
+}
+
+void walker::walk(dir_search& search) {
+  dir_id id = search.directory_id();
+  if (std::find(branch_.begin(), branch_.end(), id) != branch_.end()) return;
+  branch_.push_back(id);
+  dir_entry entry;
+  while (search.find_next(entry)) {
+    if ((entry.attrib & attr_directory) && entry.name != "." && entry.name != "..") {
+      enter(search, entry);
+      if (found_->outcome == scan_outcome::failed) return;
+    }
+    if (is_song_name(entry.name) && !add_song(entry)) return;
+  }
+  branch_.pop_back();
+}
+
+void walker::enter(dir_search& parent, const dir_entry& subdir) {
+  size_t length = path_.size();
+  std::unique_ptr<dir_search> search = open_subdir(parent, subdir);
+  if (search) walk(*search);
+  path_.resize(length);
+}
+
+// A prefix too long for the search text is reported and skipped rather than
+// cut short: a truncated path would search some other directory.
+bool walker::prefix_fits() {
+  if (path_.size() <= max_prefix_length) return true;
+  report_problem(ENAMETOOLONG);
+  return false;
+}
+
+void walker::search_failed(int error) {
+  if (error == ENOENT || error == ENOTDIR) return;
+  report_problem(error);
+}
+
+void walker::report_problem(int error) {
+  found_->reports.push_back({path_, error});
+  found_->outcome = worse(found_->outcome, scan_outcome::incomplete);
+}
+
+}  // namespace catlog

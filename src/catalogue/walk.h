@@ -1,0 +1,101 @@
+#pragma once
+// The depth-first walk of one directory tree, the scanner's single-threaded
+// core. The walk prints nothing: everything it finds (songs, problems, memory
+// running out) goes into a `findings` in walk order, and join_findings hands
+// that to the catalogue and the console. The parallel walk (parallel_walk.h)
+// cuts a tree into stretches, walks each into findings of its own and joins
+// them in walk order the same way.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "catalogue/description.h"
+#include "catalogue/records.h"
+#include "catalogue/scanner.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace catlog {
+
+inline constexpr uint8_t scan_mask = attr_readonly | attr_directory | attr_archive;
+
+using dir_id = std::pair<uint64_t, uint64_t>;
+
+// True when a subdirectory found below `prefix` may be opened from its entry:
+// its own text (prefix + name + "\") names the same directory only when the
+// prefix ends with a separator or is a bare drive. "C:\MP3" followed by
+// "MP3X\" is another directory, C:\MP3MP3X\, and must be looked up by name.
+bool entries_lie_below(std::string_view prefix);
+
+struct scan_report {
+  std::string message;
+  int error;
+};
+
+// What one stretch of the walk found, in the order found. The songs are a
+// chain from the last found (`newest`) to the first (`oldest`).
+struct findings {
+  song* newest = nullptr;
+  song* oldest = nullptr;
+  int32_t namelength = 0;
+  std::vector<scan_report> reports;
+  bool out_of_memory = false;  // comes after `reports`: the walk stopped there
+  scan_outcome outcome = scan_outcome::complete;
+};
+
+// Prints the reports of `found` and its memory report, puts its songs at the
+// head of `person`'s chain and widens the catalogue's name length. Returns
+// the findings' outcome.
+scan_outcome join_findings(findings& found, catalogue& cat, people& person, console& con);
+
+// The walk. The path buffer is shared by every level: a level appends its
+// entry's name, recurses and cuts it off again, so a level costs a directory
+// entry and a search, never a copy of the whole path.
+class walker {
+ public:
+  walker(arena& memory, findings& found, file_system& fs, description_index& descriptions);
+
+  // Walks the whole tree under `prefix`.
+  void run(std::string_view prefix);
+
+  // Opens the search of the top of the tree; nullptr when it is reported or
+  // missing. `path()` is then the prefix.
+  std::unique_ptr<dir_search> open_prefix(std::string_view prefix);
+
+  // Walks `subdir`, found by `parent`'s search under `path`, below the
+  // directories of `branch`, as the walk of the whole tree would.
+  void walk_below(dir_search& parent, const dir_entry& subdir, std::string_view path,
+                  const std::vector<dir_id>& branch);
+
+  // Opens the search of `subdir`, found by `parent`'s search, and leaves
+  // `path()` naming it; nullptr when it is reported or missing.
+  std::unique_ptr<dir_search> open_subdir(dir_search& parent, const dir_entry& subdir);
+
+  // Adds a song for `entry` to the findings; false when memory ran out.
+  bool add_song(const dir_entry& entry);
+
+  // Where what is found from now on goes.
+  void find_into(findings& found) { found_ = &found; }
+  const std::string& path() const { return path_; }
+  void set_path(std::string_view path) { path_.assign(path); }
+
+ private:
+  void walk(dir_search& search);
+  void enter(dir_search& parent, const dir_entry& subdir);
+  bool prefix_fits();
+  void search_failed(int error);
+  void report_problem(int error);
+
+  arena& memory_;
+  findings* found_;
+  file_system& fs_;
+  description_index& descriptions_;
+  std::string path_;
+  std::vector<dir_id> branch_;  // directories being walked
+};
+
+}  // namespace catlog
