@@ -6,7 +6,6 @@
 #include <new>
 #include <thread>
 
-#include "catalogue/description.h"
 #include "catalogue/drive_list.h"
 #include "catalogue/records.h"
 #include "catalogue/sort.h"
@@ -30,14 +29,10 @@ bool option_is(std::string_view arg, char letter) {
 int catalogue_job(std::string_view list_path, file_system& fs, console& con,
                   unsigned scan_threads) {
   catalogue cat;
-  scan_outcome scanned;
-  {
-    description_index descriptions(fs, "desc.ini");
-    scanned = process_inf(cat, fs, con, descriptions, scan_threads);
-    if (scanned == scan_outcome::failed) return exit_failed;
-    sort_listing(cat.firstperson);
-    if (!display_listing(list_path, *cat.firstperson, cat.namelength, fs, con)) return exit_failed;
-  }
+  const scan_outcome scanned = process_inf(cat, fs, con, scan_threads);
+  if (scanned == scan_outcome::failed) return exit_failed;
+  sort_listing(cat.firstperson);
+  if (!display_listing(list_path, *cat.firstperson, cat.namelength, fs, con)) return exit_failed;
   return scanned == scan_outcome::complete ? exit_done : exit_failed;
 }
 

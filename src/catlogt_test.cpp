@@ -1,8 +1,8 @@
 #include "catlogt.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,11 +114,62 @@ TEST(Driver, FailedListExitsOneAndKeepsTheOlderList) {
   EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
 }
 
+// The DOS path of a host directory on drive C, which maps to "/".
+std::string dos_dir(const std::string& host_dir) {
+  std::string dos = "C:" + host_dir + "/";
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+TEST(Driver, DescriptionFileThatCannotBeReadFailsTheJob) {
+  temp_dir dir;
+  ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+  write_file(dir / "music/a.mp3", "x");
+  write_file(dir / "drives.ini", dos_dir(dir / "music") + "\r\n");
+  ASSERT_EQ(::mkdir((dir / "desc.ini").c_str(), 0755), 0);
+  const std::string older = "*an older list\r\n";
+  write_file(dir / "list.txt", older);
+  run_result r = run_catlog(dir.path(), {"-c", "list.txt"});
+  EXPECT_EQ(r.status, exit_failed);
+  EXPECT_EQ(r.err, "cant open desc.ini: Is a directory\n");
+  EXPECT_EQ(read_file(dir / "list.txt"), older);
+  EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
+}
+
+TEST(Driver, ADescriptionNeverEndsTheListForItsSearch) {
+  temp_dir dir;
+  ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+    write_file(dir / "music/" + std::string(name), "x");
+  write_file(dir / "drives.ini", dos_dir(dir / "music") + "\r\n");
+  // The reader drops a CR and keeps the byte after it: a byte 26 gets in.
+  write_file(dir / "desc.ini", "a.mp3=evil\r\x1a\r\nc.mp3=fine\r\n");
+  run_result made = run_catlog(dir.path(), {"-c", "list.txt"});
+  ASSERT_EQ(made.status, exit_done) << made.err;
+  const std::string list = read_file(dir / "list.txt");
+  EXPECT_EQ(list.find('\x1a'), std::string::npos) << list;
+  EXPECT_NE(list.find("evil"), std::string::npos) << list;
+  run_result found = run_catlog(dir.path(), {"-s", "list.txt", "10", "*.mp3*"});
+  ASSERT_EQ(found.status, exit_done) << found.err;
+  const std::string result = read_file(dir / "found.txt");
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+    EXPECT_NE(result.find(name), std::string::npos) << name << " in " << result;
+}
+
 TEST(Driver, MaxFindsIsReadLikeAtoiAndClamped) {
   const std::vector<std::pair<std::string, int32_t>> cases = {
-      {"10", 10},          {"  +7x", 7},        {"\t-3", -3},       {"abc", 0},
-      {"", 0},             {"- 5", 0},          {"2147483647", INT32_MAX},
-      {"2147483648", INT32_MAX}, {"-2147483648", INT32_MIN}, {"-99999999999999999999", INT32_MIN},
+      {"10", 10},
+      {"  +7x", 7},
+      {"\t-3", -3},
+      {"abc", 0},
+      {"", 0},
+      {"- 5", 0},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-99999999999999999999", INT32_MIN},
       {"007", 7},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parse_max_finds(text), value) << text;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "catalogue/description.h"
 #include "platform/ascii.h"
 #include "platform/text_file.h"
 
@@ -14,7 +15,7 @@ bool is_section_line(std::string_view line) { return equal_ignoring_case(line, "
 
 // Scans every path token of one line; stops early only when the job failed.
 scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, file_system& fs,
-                       console& con, description_index& descriptions, unsigned threads) {
+                       console& con, unsigned threads) {
   scan_outcome outcome = scan_outcome::complete;
   size_t pos = 0;
   while (pos < line.size()) {
@@ -24,7 +25,7 @@ scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, fi
     if (end == std::string_view::npos) end = line.size();
     std::string_view token = line.substr(begin, end - begin);
     if (token.size() >= 2 && token[1] == ':') {
-      outcome = worse(outcome, get_dir(cat, person, token, fs, con, descriptions, threads));
+      outcome = worse(outcome, get_dir(cat, person, token, fs, con, threads));
       if (outcome == scan_outcome::failed) break;
     }
     pos = end;
@@ -34,8 +35,7 @@ scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, fi
 
 }  // namespace
 
-scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
-                         description_index& descriptions, unsigned threads) {
+scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned threads) {
   if (!setup_catalogue(cat)) {
     con.error_report("Out of memory.\n", ENOMEM);
     return scan_outcome::failed;
@@ -55,7 +55,7 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
   while (reader.next(line)) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     if (is_section_line(line)) continue;
-    outcome = worse(outcome, scan_line(line, cat, person, fs, con, descriptions, threads));
+    outcome = worse(outcome, scan_line(line, cat, person, fs, con, threads));
     if (outcome == scan_outcome::failed) return outcome;
   }
   if (reader.error() != 0) {
@@ -64,6 +64,10 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
     return scan_outcome::failed;
   }
 
+  // The checksum covers the descriptions.
+  outcome =
+      worse(outcome, attach_descriptions(person, cat.memory, fs, con, cat.script->descript_ini));
+  if (outcome == scan_outcome::failed) return outcome;
   person.checksum = static_cast<int32_t>(chksum(person));
   cat.script->person = &person;
   return outcome;

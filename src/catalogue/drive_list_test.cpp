@@ -22,9 +22,8 @@ struct run_result {
 
 run_result run(file_system& fs, catalogue& cat) {
   captured_console con;
-  description_index descriptions(fs, "desc.ini");
   run_result r;
-  r.outcome = process_inf(cat, fs, con, descriptions);
+  r.outcome = process_inf(cat, fs, con);
   if (cat.firstperson) {
     for (const song* s = cat.firstperson->firstsong; s; s = s->next)
       r.titles.emplace_back(s->title);
@@ -75,13 +74,29 @@ TEST(ProcessInf, ListsTheSongsOfAPathListedTwiceTwiceAndSetsTheOwner) {
   memory_file_system fs;
   fs.add_text_file("C:\\drives.ini", "[DRIVES]\n1=C:\\M\\\n2=C:\\M\\\n");
   fs.add_file("C:\\M\\a.mp3", 10);
+  fs.add_text_file("C:\\desc.ini", "a.mp3=described\r\n");
   catalogue cat;
   run_result r = run(fs, cat);
   EXPECT_EQ(r.titles, (strings{"a.mp3", "a.mp3"}));
   ASSERT_NE(cat.script, nullptr);
   ASSERT_NE(cat.firstperson, nullptr);
   EXPECT_EQ(cat.script->person, cat.firstperson);
+  // Both songs have their description, and the checksum counts it.
+  for (const song* s = cat.firstperson->firstsong; s; s = s->next)
+    EXPECT_EQ(s->description, "described\n");
   EXPECT_EQ(cat.firstperson->checksum, static_cast<int32_t>(chksum(*cat.firstperson)));
+}
+
+TEST(ProcessInf, FailsWhenDescIniExistsButCannotBeOpened) {
+  memory_file_system fs;
+  fs.add_text_file("C:\\drives.ini", "C:\\M\\\n");
+  fs.add_file("C:\\M\\a.mp3", 10);
+  fs.add_text_file("C:\\desc.ini", "a.mp3=x\n");
+  fs.fail_with("C:\\desc.ini", EACCES);
+  catalogue cat;
+  run_result r = run(fs, cat);
+  EXPECT_EQ(r.err, report("cant open desc.ini", EACCES));
+  EXPECT_EQ(r.outcome, scan_outcome::failed);
 }
 
 TEST(ProcessInf, StopsWithoutAListWhenDrivesIniCannotBeOpened) {

@@ -30,14 +30,8 @@ namespace {
 // finds, in the same order.
 class split_walk {
  public:
-  split_walk(catalogue& cat, file_system& fs, console& con, description_index& descriptions,
-             unsigned threads)
-      : cat_(cat),
-        fs_(fs),
-        con_(con),
-        descriptions_(descriptions),
-        threads_(threads),
-        planner_(cat.memory, first_, fs, descriptions) {}
+  split_walk(catalogue& cat, file_system& fs, console& con, unsigned threads)
+      : cat_(cat), fs_(fs), con_(con), threads_(threads), planner_(cat.memory, first_, fs) {}
 
   scan_outcome run(people& person, std::string_view prefix) {
     plan(prefix);
@@ -116,7 +110,6 @@ class split_walk {
       if (p.todo) todo_.push_back(&p);
     }
     if (todo_.empty()) return;
-    descriptions_.prepare();
     limit_ = cat_.memory.available();
     std::vector<std::jthread> helpers;
     size_t wanted = std::min<size_t>(threads_, todo_.size()) - 1;
@@ -151,7 +144,7 @@ class split_walk {
       // Each subtree has memory of its own, so whether it runs out does not
       // depend on what the other threads took.
       p.memory = std::make_unique<arena>(limit_);
-      walker w(*p.memory, p.found, fs_, descriptions_);
+      walker w(*p.memory, p.found, fs_);
       w.walk_below(*p.todo->parent, p.todo->entry, p.todo->path, p.todo->branch);
     } catch (const std::bad_alloc&) {
       p.found.out_of_memory = true;
@@ -173,7 +166,6 @@ class split_walk {
   catalogue& cat_;
   file_system& fs_;
   console& con_;
-  description_index& descriptions_;
   unsigned threads_;
   findings first_;  // only until the first piece takes over
   walker planner_;
@@ -189,8 +181,8 @@ class split_walk {
 }  // namespace
 
 scan_outcome parallel_walk(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
-                           console& con, description_index& descriptions, unsigned threads) {
-  return split_walk(cat, fs, con, descriptions, threads).run(person, prefix);
+                           console& con, unsigned threads) {
+  return split_walk(cat, fs, con, threads).run(person, prefix);
 }
 
 }  // namespace catlog

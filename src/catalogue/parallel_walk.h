@@ -4,7 +4,6 @@
 
 #include <string_view>
 
-#include "catalogue/description.h"
 #include "catalogue/records.h"
 #include "catalogue/scanner.h"
 #include "platform/console.h"
@@ -16,6 +15,6 @@ namespace catlog {
 // drive (see entries_lie_below), on up to `threads` threads, and joins what
 // they found into `person`'s chain in walk order; see get_dir.
 scan_outcome parallel_walk(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
-                           console& con, description_index& descriptions, unsigned threads);
+                           console& con, unsigned threads);
 
 }  // namespace catlog

@@ -11,11 +11,11 @@ bool is_song_name(std::string_view name) {
 }
 
 scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
-                     console& con, description_index& descriptions, unsigned threads) {
+                     console& con, unsigned threads) {
   if (threads > 1 && entries_lie_below(prefix))
-    return parallel_walk(cat, person, prefix, fs, con, descriptions, threads);
+    return parallel_walk(cat, person, prefix, fs, con, threads);
   findings found;
-  walker(cat.memory, found, fs, descriptions).run(prefix);
+  walker(cat.memory, found, fs).run(prefix);
   return join_findings(found, cat, person, con);
 }
 

@@ -24,8 +24,8 @@ scan_outcome join_findings(findings& found, catalogue& cat, people& person, cons
   return found.outcome;
 }
 
-walker::walker(arena& memory, findings& found, file_system& fs, description_index& descriptions)
-    : memory_(memory), found_(&found), fs_(fs), descriptions_(descriptions) {
+walker::walker(arena& memory, findings& found, file_system& fs)
+    : memory_(memory), found_(&found), fs_(fs) {
   path_.reserve(max_prefix_length + 260);
 }
 
@@ -83,7 +83,6 @@ bool walker::add_song(const dir_entry& entry) {
   ascii_lower_in_place(title);
   s->title = title;
   s->size = entry.size;
-  descriptions_.get_description(*s);
   s->next = found_->newest;
   found_->newest = s;
   if (!found_->oldest) found_->oldest = s;

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/description.h"
 #include "catalogue/records.h"
 #include "catalogue/scanner.h"
 #include "platform/console.h"
@@ -57,7 +56,7 @@ scan_outcome join_findings(findings& found, catalogue& cat, people& person, cons
 // entry and a search, never a copy of the whole path.
 class walker {
  public:
-  walker(arena& memory, findings& found, file_system& fs, description_index& descriptions);
+  walker(arena& memory, findings& found, file_system& fs);
 
   // Walks the whole tree under `prefix`.
   void run(std::string_view prefix);
@@ -93,7 +92,6 @@ class walker {
   arena& memory_;
   findings* found_;
   file_system& fs_;
-  description_index& descriptions_;
   std::string path_;
   std::vector<dir_id> branch_;  // directories being walked
 };
