@@ -7,7 +7,6 @@
 #include <list>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -24,10 +23,15 @@ namespace {
 // opening directories breadth-first from the top: each opened directory
 // becomes the songs and reports it holds itself, in order, with a piece for
 // each of its subdirectories between them. When there are enough unopened
-// subdirectories, the threads walk them, each into a piece of its own, and
-// the main thread joins the pieces in list order: their chains one after the
-// other, their reports printed in turn. That is what one depth-first walk
-// finds, in the same order.
+// subdirectories, the threads walk them, each into its piece, and the main
+// thread joins the pieces in list order: their chains one after the other,
+// their reports printed in turn. That is what one depth-first walk finds, in
+// the same order.
+//
+// A wide directory makes a piece per subdirectory, so a piece is kept small:
+// the search, path and branch of the directory it was found in are shared by
+// all its siblings, and the songs go to one arena per thread rather than one
+// per piece.
 class split_walk {
  public:
   split_walk(catalogue& cat, file_system& fs, console& con, unsigned threads)
@@ -40,19 +44,23 @@ class split_walk {
   }
 
  private:
-  // A subdirectory still to be walked: found by `parent`'s search under
-  // `path`, below the directories of `branch`.
-  struct subtree {
-    std::shared_ptr<dir_search> parent;
-    dir_entry entry;
+  // A directory the planner has read: what its subdirectories need to be
+  // opened and walked. Its search closes when its last subtree is done.
+  struct laid_out_dir {
+    std::shared_ptr<dir_search> search;
     std::string path;
-    std::vector<dir_id> branch;
+    std::vector<dir_id> branch;  // down to and with this directory
   };
 
+  // One subdirectory (`entry`, found in `parent`), and then what the planner
+  // found in the parent after it, up to the next subdirectory. The first
+  // piece and the pieces that keep the rest of a laid-out subdirectory's
+  // parent have no subdirectory.
   struct piece {
-    findings found;
-    std::optional<subtree> todo;    // set until walked
-    std::unique_ptr<arena> memory;  // what walking it took
+    findings found;                        // opening and walking the subdirectory
+    findings after;                        // songs of the parent after it
+    std::shared_ptr<laid_out_dir> parent;  // set until walked or laid out
+    dir_entry entry;
   };
 
   using piece_list = std::list<piece>;
@@ -66,38 +74,41 @@ class split_walk {
     while (!stopped_ && !waiting_.empty() && waiting_.size() < enough) {
       piece_list::iterator at = waiting_.front();
       waiting_.pop_front();
-      subtree todo = std::move(*at->todo);
-      at->todo.reset();
+      std::shared_ptr<laid_out_dir> parent = std::move(at->parent);
+      // The parent's songs after this subdirectory come after all of it.
+      piece_list::iterator rest = pieces_.emplace(std::next(at));
+      rest->after = std::move(at->after);
+      at->after = findings{};
       planner_.find_into(at->found);
-      planner_.set_path(todo.path);
-      std::shared_ptr<dir_search> search = planner_.open_subdir(*todo.parent, todo.entry);
-      todo.parent.reset();
-      if (search)
-        lay_out(std::move(search), planner_.path(), std::move(todo.branch), std::next(at));
+      planner_.set_path(parent->path);
+      std::shared_ptr<dir_search> search = planner_.open_subdir(*parent->search, at->entry);
+      if (search) lay_out(std::move(search), planner_.path(), parent->branch, rest);
     }
   }
 
-  // Puts the pieces of the directory `search` reads, at `path` below the
-  // directories of `branch`, in front of `before`.
+  // Lays out the directory `search` reads, at `path` below the directories
+  // of `branch`: its songs before its first subdirectory go where the
+  // planner is finding now, its subdirectories become pieces in front of
+  // `before`.
   void lay_out(std::shared_ptr<dir_search> search, const std::string& path,
                std::vector<dir_id> branch, piece_list::iterator before) {
     dir_id id = search->directory_id();
     if (std::find(branch.begin(), branch.end(), id) != branch.end()) return;
     branch.push_back(id);
-    piece_list::iterator own = pieces_.emplace(before);
-    planner_.find_into(own->found);
+    auto dir =
+        std::make_shared<laid_out_dir>(laid_out_dir{std::move(search), path, std::move(branch)});
     dir_entry entry;
-    while (search->find_next(entry)) {
+    while (dir->search->find_next(entry)) {
       if ((entry.attrib & attr_directory) && entry.name != "." && entry.name != "..") {
         piece_list::iterator sub = pieces_.emplace(before);
-        sub->todo = subtree{search, entry, path, branch};
+        sub->parent = dir;
+        sub->entry = entry;
         waiting_.push_back(sub);
-        own = pieces_.emplace(before);
-        planner_.find_into(own->found);
+        planner_.find_into(sub->after);
       }
       if (is_song_name(entry.name) && !planner_.add_song(entry)) {
         // Nothing after the song that found memory short is walked.
-        pieces_.erase(std::next(own), pieces_.end());
+        pieces_.erase(before, pieces_.end());
         waiting_.clear();
         stopped_ = true;
         return;
@@ -107,30 +118,32 @@ class split_walk {
 
   void walk_subtrees() {
     for (piece& p : pieces_) {
-      if (p.todo) todo_.push_back(&p);
+      if (p.parent) todo_.push_back(&p);
     }
     if (todo_.empty()) return;
     limit_ = cat_.memory.available();
+    size_t wanted = std::min<size_t>(threads_, todo_.size());
+    memory_.resize(wanted);
+    for (auto& m : memory_) m = std::make_unique<arena>();
     std::vector<std::jthread> helpers;
-    size_t wanted = std::min<size_t>(threads_, todo_.size()) - 1;
-    for (size_t i = 0; i < wanted; ++i) {
+    for (size_t i = 1; i < wanted; ++i) {
       try {
-        helpers.emplace_back([this] { take_subtrees(); });
+        helpers.emplace_back([this, i] { take_subtrees(*memory_[i]); });
       } catch (const std::system_error&) {
         break;  // fewer threads do the same work
       }
     }
-    take_subtrees();
+    take_subtrees(*memory_[0]);
   }
 
   // Walks waiting subtrees in list order until there are none left, or none
   // that could still count: a subtree after one that ran out of memory.
-  void take_subtrees() {
+  void take_subtrees(arena& memory) {
     for (;;) {
       size_t i = next_.fetch_add(1);
       if (i >= todo_.size() || i > failed_at_.load()) return;
       piece& p = *todo_[i];
-      walk_subtree(p);
+      walk_subtree(p, memory);
       if (p.found.outcome == scan_outcome::failed) {
         size_t seen = failed_at_.load();
         while (i < seen && !failed_at_.compare_exchange_weak(seen, i)) {
@@ -139,26 +152,28 @@ class split_walk {
     }
   }
 
-  void walk_subtree(piece& p) {
+  void walk_subtree(piece& p, arena& memory) {
     try {
-      // Each subtree has memory of its own, so whether it runs out does not
-      // depend on what the other threads took.
-      p.memory = std::make_unique<arena>(limit_);
-      walker w(*p.memory, p.found, fs_);
-      w.walk_below(*p.todo->parent, p.todo->entry, p.todo->path, p.todo->branch);
+      // Whether a subtree runs out of memory does not depend on what the
+      // other threads took: each may take what the catalogue had left.
+      walker w(memory, p.found, fs_);
+      w.limit_songs_to(limit_);
+      w.walk_below(*p.parent->search, p.entry, p.parent->path, p.parent->branch);
     } catch (const std::bad_alloc&) {
       p.found.out_of_memory = true;
       p.found.outcome = scan_outcome::failed;
     }
-    p.todo.reset();  // the parent's search closes when its last subtree is done
+    p.parent.reset();
   }
 
   scan_outcome join(people& person) {
+    for (auto& m : memory_) cat_.memory.adopt(*m);
     scan_outcome outcome = scan_outcome::complete;
     for (piece& p : pieces_) {
-      outcome = worse(outcome, join_findings(p.found, cat_, person, con_));
-      if (p.memory) cat_.memory.adopt(*p.memory);
-      if (outcome == scan_outcome::failed) break;
+      for (findings* f : {&p.found, &p.after}) {
+        outcome = worse(outcome, join_findings(*f, cat_, person, con_));
+        if (outcome == scan_outcome::failed) return outcome;
+      }
     }
     return outcome;
   }
@@ -173,6 +188,7 @@ class split_walk {
   std::deque<piece_list::iterator> waiting_;  // subtrees not yet laid out, top first
   bool stopped_ = false;
   std::vector<piece*> todo_;
+  std::vector<std::unique_ptr<arena>> memory_;  // one per thread
   size_t limit_ = 0;
   std::atomic<size_t> next_{0};
   std::atomic<size_t> failed_at_{static_cast<size_t>(-1)};

@@ -174,9 +174,9 @@ TEST_F(ScannerThreads, ReportsUnreadableDirectoriesInWalkOrder) {
 
 TEST_F(ScannerThreads, StopsWithTheOutOfMemoryReportWhenAPieceRunsOut) {
   make_wide_tree();
-  // Room for the catalogue's first block only: the walk runs out as soon as a
-  // song needs a block of its own.
-  const size_t one_block = size_t{1} << 21;
+  // Room for the catalogue's first block and a few songs more: every piece of
+  // the walk that finds more runs out.
+  const size_t one_block = (size_t{1} << 20) + 256;
   for (unsigned threads : {2u, 4u}) {
     scan_result r = scan("D:\\", threads, one_block);
     EXPECT_EQ(r.outcome, scan_outcome::failed) << threads;
@@ -184,6 +184,31 @@ TEST_F(ScannerThreads, StopsWithTheOutOfMemoryReportWhenAPieceRunsOut) {
     ASSERT_GE(r.err.size(), last.size());
     EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last) << threads;
     EXPECT_EQ(r.err.find(last), r.err.size() - last.size()) << "reported once";
+  }
+}
+
+TEST_F(ScannerThreads, MemoryFollowsTheSongsNotTheNumberOfFolders) {
+  // Many folders with one song each: a piece of the walk per folder, but
+  // the catalogue takes about what the same songs would take in one folder,
+  // not a block per piece.
+  const int folders = 400;
+  for (int i = 0; i < folders; ++i) {
+    fs::path dir = drive_ / ("d" + std::to_string(1000 + i));
+    fs::create_directory(dir);
+    make_file(dir / ("song" + std::to_string(i) + ".mp3"));
+  }
+  const size_t limit = size_t{1} << 40;
+  for (unsigned threads : {1u, 4u}) {
+    catalogue cat(limit);
+    ASSERT_TRUE(setup_catalogue(cat));
+    captured_console con;
+    ASSERT_EQ(get_dir(cat, *cat.firstperson, "D:\\", *files_, con, threads),
+              scan_outcome::complete);
+    size_t songs = 0;
+    for (const song* s = cat.firstperson->firstsong; s; s = s->next) ++songs;
+    EXPECT_EQ(songs, size_t{folders}) << threads;
+    // At most a block for the set-up and one per thread.
+    EXPECT_LE(limit - cat.memory.available(), (threads + 1) * ((size_t{1} << 20) + 64)) << threads;
   }
 }
 

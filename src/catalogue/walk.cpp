@@ -73,7 +73,10 @@ std::unique_ptr<dir_search> walker::open_subdir(dir_search& parent, const dir_en
 }
 
 bool walker::add_song(const dir_entry& entry) {
-  song* s = memory_.make<song>();
+  const size_t bytes = sizeof(song) + entry.name.size() + 1;
+  const bool within = bytes <= song_budget_ - song_bytes_;
+  if (within) song_bytes_ += bytes;
+  song* s = within ? memory_.make<song>() : nullptr;
   char* title = s ? memory_.copy(entry.name) : nullptr;
   if (!title) {
     found_->out_of_memory = true;

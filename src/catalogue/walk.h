@@ -79,6 +79,12 @@ class walker {
 
   // Where what is found from now on goes.
   void find_into(findings& found) { found_ = &found; }
+  // Songs found from now on may take `bytes` in all (their records and
+  // titles) before memory counts as run out, whatever the arena still has.
+  void limit_songs_to(size_t bytes) {
+    song_budget_ = bytes;
+    song_bytes_ = 0;
+  }
   const std::string& path() const { return path_; }
   void set_path(std::string_view path) { path_.assign(path); }
 
@@ -92,6 +98,8 @@ class walker {
   arena& memory_;
   findings* found_;
   file_system& fs_;
+  size_t song_budget_ = static_cast<size_t>(-1);
+  size_t song_bytes_ = 0;
   std::string path_;
   std::vector<dir_id> branch_;  // directories being walked
 };
