@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "testing/temp_dir.h"
@@ -156,6 +157,32 @@ TEST(Driver, ADescriptionNeverEndsTheListForItsSearch) {
   const std::string result = read_file(dir / "found.txt");
   for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
     EXPECT_NE(result.find(name), std::string::npos) << name << " in " << result;
+}
+
+TEST(Driver, MissingConfiguredFoldersAreReportedAndNoneSearchedWritesNoList) {
+  temp_dir dir;
+  ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+  write_file(dir / "music/a.mp3", "x");
+  const std::string music = dos_dir(dir / "music"), missing = dos_dir(dir / "missing");
+  const std::string not_found = std::string(": ") + std::strerror(ENOENT) + "\n";
+
+  // One of two missing: reported, the list of the other written, exit 1.
+  write_file(dir / "drives.ini", "1=" + missing + "=" + music + "\r\n");
+  run_result some = run_catlog(dir.path(), {"-c", "list.txt"});
+  EXPECT_EQ(some.status, exit_failed);
+  EXPECT_EQ(some.err, missing + not_found);
+  EXPECT_NE(read_file(dir / "list.txt").find("a.mp3"), std::string::npos);
+  EXPECT_TRUE(file_exists(dir / "lstrdy.flg"));
+
+  // Not one searched: no list, the older one stays, no flag.
+  ASSERT_EQ(::unlink((dir / "lstrdy.flg").c_str()), 0);
+  const std::string older = read_file(dir / "list.txt");
+  write_file(dir / "drives.ini", "1=" + missing + "\r\nQ:\\MUSIC\\\r\n");
+  run_result none = run_catlog(dir.path(), {"-c", "list.txt"});
+  EXPECT_EQ(none.status, exit_failed);
+  EXPECT_EQ(none.err, missing + not_found + "Q:\\MUSIC\\" + not_found);
+  EXPECT_EQ(read_file(dir / "list.txt"), older);
+  EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
 }
 
 TEST(Driver, MaxFindsIsReadLikeAtoiAndClamped) {

@@ -18,11 +18,12 @@ namespace catlog {
 //   order, so a path listed twice is scanned twice.
 // A drives.ini that cannot be opened or read is reported ("cant open
 // drives.ini", "cant read drives.ini") and the outcome is failed, as it is
-// when memory runs out. Otherwise, once every prefix is scanned, the songs get their
-// descriptions (attach_descriptions, which may fail the job too), and the
-// outcome is the worst of all that; the owner's checksum and script->person
-// are set. `threads` is handed to
-// get_dir.
+// when memory runs out, and when prefixes were configured but not one of them
+// could be searched (get_dir reports each). A drives.ini without any prefix
+// gives an empty catalogue. Otherwise, once every prefix is scanned, the
+// songs get their descriptions (attach_descriptions, which may fail the job
+// too), and the outcome is the worst of all that; the owner's checksum and
+// script->person are set. `threads` is handed to get_dir.
 scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned threads = 1);
 
 }  // namespace catlog

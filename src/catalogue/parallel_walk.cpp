@@ -37,8 +37,9 @@ class split_walk {
   split_walk(catalogue& cat, file_system& fs, console& con, unsigned threads)
       : cat_(cat), fs_(fs), con_(con), threads_(threads), planner_(cat.memory, first_, fs) {}
 
-  scan_outcome run(people& person, std::string_view prefix) {
-    plan(prefix);
+  scan_outcome run(people& person, std::string_view prefix, bool* searched) {
+    const bool opened = plan(prefix);
+    if (searched) *searched = opened;
     walk_subtrees();
     return join(person);
   }
@@ -65,11 +66,13 @@ class split_walk {
 
   using piece_list = std::list<piece>;
 
-  void plan(std::string_view prefix) {
+  // Lays the tree out; false when the prefix could not be searched.
+  bool plan(std::string_view prefix) {
     pieces_.emplace_back();
     planner_.find_into(pieces_.back().found);
     std::shared_ptr<dir_search> top = planner_.open_prefix(prefix);
-    if (top) lay_out(std::move(top), planner_.path(), {}, pieces_.end());
+    if (!top) return false;
+    lay_out(std::move(top), planner_.path(), {}, pieces_.end());
     const size_t enough = size_t{16} * threads_;
     while (!stopped_ && !waiting_.empty() && waiting_.size() < enough) {
       piece_list::iterator at = waiting_.front();
@@ -84,6 +87,7 @@ class split_walk {
       std::shared_ptr<dir_search> search = planner_.open_subdir(*parent->search, at->entry);
       if (search) lay_out(std::move(search), planner_.path(), parent->branch, rest);
     }
+    return true;
   }
 
   // Lays out the directory `search` reads, at `path` below the directories
@@ -197,8 +201,8 @@ class split_walk {
 }  // namespace
 
 scan_outcome parallel_walk(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
-                           console& con, unsigned threads) {
-  return split_walk(cat, fs, con, threads).run(person, prefix);
+                           console& con, unsigned threads, bool* searched) {
+  return split_walk(cat, fs, con, threads).run(person, prefix, searched);
 }
 
 }  // namespace catlog

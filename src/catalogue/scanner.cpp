@@ -11,11 +11,12 @@ bool is_song_name(std::string_view name) {
 }
 
 scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
-                     console& con, unsigned threads) {
+                     console& con, unsigned threads, bool* searched) {
   if (threads > 1 && entries_lie_below(prefix))
-    return parallel_walk(cat, person, prefix, fs, con, threads);
+    return parallel_walk(cat, person, prefix, fs, con, threads, searched);
   findings found;
-  walker(cat.memory, found, fs).run(prefix);
+  const bool opened = walker(cat.memory, found, fs).run(prefix);
+  if (searched) *searched = opened;
   return join_findings(found, cat, person, con);
 }
 

@@ -35,9 +35,15 @@ inline constexpr size_t max_prefix_length = 1020;
 //   length.
 // - A directory already being scanned higher up the same branch (a link loop)
 //   is not entered again.
-// - A missing drive or directory ends that prefix silently. A directory that
-//   cannot be read, or a prefix longer than max_prefix_length, is reported
-//   with the prefix as the message, skipped, and makes the outcome incomplete.
+// - A prefix that cannot be searched (an unmapped drive, a directory that is
+//   missing, no directory, or cannot be read, a prefix longer than
+//   max_prefix_length) is reported with the prefix as the message and makes
+//   the outcome incomplete; `*searched`, when given, tells whether the
+//   prefix's search started. A prefix without a final separator whose name
+//   pattern matches nothing is searched and silent.
+// - Below the prefix, a directory that cannot be read, or whose path would
+//   be longer than max_prefix_length, is reported the same way and skipped;
+//   one that went missing during the walk is passed over silently.
 // - Memory running out for a song is reported ("Out of memory!"); the scan
 //   stops and the outcome is failed.
 //
@@ -51,7 +57,7 @@ inline constexpr size_t max_prefix_length = 1020;
 // walk order that runs out ends the scan as above, after the reports of the
 // walk before it.
 scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
-                     console& con, unsigned threads = 1);
+                     console& con, unsigned threads = 1, bool* searched = nullptr);
 
 // True when `name` contains ".mp3" in any letter case, anywhere.
 bool is_song_name(std::string_view name);

@@ -151,7 +151,7 @@ TEST(GetDir, ScansTheCurrentDirectoryOfABareDrive) {
   EXPECT_EQ(fs.searches(), strings{"C:*.*"});
 }
 
-TEST(GetDir, ReportsUnreadableDirectoriesAndPassesOverMissingOnes) {
+TEST(GetDir, ReportsPrefixesThatCannotBeSearchedAndUnreadableDirectories) {
   struct error_case {
     const char* prefix;
     std::string err;
@@ -161,9 +161,9 @@ TEST(GetDir, ReportsUnreadableDirectoriesAndPassesOverMissingOnes) {
   const std::vector<error_case> cases = {
       {"C:\\M\\", report("C:\\M\\locked\\", EACCES), scan_outcome::incomplete, {"z.mp3", "a.mp3"}},
       {"C:\\M\\locked\\", report("C:\\M\\locked\\", EACCES), scan_outcome::incomplete, {}},
-      {"C:\\M\\missing\\", "", scan_outcome::complete, {}},
-      {"C:\\M\\a.mp3\\", "", scan_outcome::complete, {}},  // a file, not a directory
-      {"Q:\\", "", scan_outcome::complete, {}},            // no such drive
+      {"C:\\M\\missing\\", report("C:\\M\\missing\\", ENOENT), scan_outcome::incomplete, {}},
+      {"C:\\M\\a.mp3\\", report("C:\\M\\a.mp3\\", ENOTDIR), scan_outcome::incomplete, {}},
+      {"Q:\\", report("Q:\\", ENOENT), scan_outcome::incomplete, {}},  // no such drive
   };
   for (const error_case& c : cases) {
     memory_file_system fs;

@@ -29,9 +29,11 @@ walker::walker(arena& memory, findings& found, file_system& fs)
   path_.reserve(max_prefix_length + 260);
 }
 
-void walker::run(std::string_view prefix) {
+bool walker::run(std::string_view prefix) {
   std::unique_ptr<dir_search> search = open_prefix(prefix);
-  if (search) walk(*search);
+  if (!search) return false;
+  walk(*search);
+  return true;
 }
 
 std::unique_ptr<dir_search> walker::open_prefix(std::string_view prefix) {
@@ -42,7 +44,9 @@ std::unique_ptr<dir_search> walker::open_prefix(std::string_view prefix) {
   int error = 0;
   std::unique_ptr<dir_search> search = fs_.find_first(path_, scan_mask, error);
   path_.resize(length);
-  if (!search) search_failed(error);
+  // A configured folder that is missing is a mistake in the configuration,
+  // unlike a subdirectory that went away during the walk.
+  if (!search) report_problem(error);
   return search;
 }
 

@@ -58,11 +58,12 @@ class walker {
  public:
   walker(arena& memory, findings& found, file_system& fs);
 
-  // Walks the whole tree under `prefix`.
-  void run(std::string_view prefix);
+  // Walks the whole tree under `prefix`; false when its search could not
+  // start (reported).
+  bool run(std::string_view prefix);
 
-  // Opens the search of the top of the tree; nullptr when it is reported or
-  // missing. `path()` is then the prefix.
+  // Opens the search of the top of the tree; nullptr when it is reported
+  // (a missing drive or directory too). `path()` is then the prefix.
   std::unique_ptr<dir_search> open_prefix(std::string_view prefix);
 
   // Walks `subdir`, found by `parent`'s search under `path`, below the
