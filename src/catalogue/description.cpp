@@ -21,10 +21,7 @@ struct titled_song {
 // The songs in byte order of their titles, equal titles side by side.
 std::vector<titled_song> songs_by_title(people& person) {
   std::vector<titled_song> songs;
-  for (song* s = person.firstsong; s; s = s->next) {
-    s->description = {};
-    songs.push_back({s->title, s});
-  }
+  for (song* s = person.firstsong; s; s = s->next) songs.push_back({s->title, s});
   std::sort(songs.begin(), songs.end(),
             [](const titled_song& a, const titled_song& b) { return a.title < b.title; });
   return songs;
@@ -44,7 +41,7 @@ scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs,
                                  std::string_view dos_path, description_stats* stats) {
   description_stats counted;
   if (!stats) stats = &counted;
-  std::vector<titled_song> songs = songs_by_title(person);
+  for (song* s = person.firstsong; s; s = s->next) s->description = {};
 
   int error = 0;
   std::unique_ptr<byte_source> file = fs.open_read(dos_path, error);
@@ -53,6 +50,7 @@ scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs,
     con.error_report("cant open desc.ini", error);
     return scan_outcome::failed;
   }
+  const std::vector<titled_song> songs = songs_by_title(person);
 
   auto title_before = [stats](const titled_song& a, std::string_view key) {
     ++stats->comparisons;

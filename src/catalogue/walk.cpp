@@ -14,7 +14,9 @@ bool entries_lie_below(std::string_view prefix) {
 }
 
 scan_outcome join_findings(findings& found, catalogue& cat, people& person, console& con) {
-  for (const scan_report& r : found.reports) con.error_report(r.message, r.error);
+  if (found.reports) {
+    for (const scan_report& r : *found.reports) con.error_report(r.message, r.error);
+  }
   if (found.out_of_memory) con.error_report("Out of memory!", ENOMEM);
   if (found.newest) {
     found.oldest->next = person.firstsong;
@@ -134,7 +136,8 @@ void walker::search_failed(int error) {
 }
 
 void walker::report_problem(int error) {
-  found_->reports.push_back({path_, error});
+  if (!found_->reports) found_->reports = std::make_unique<std::vector<scan_report>>();
+  found_->reports->push_back({path_, error});
   found_->outcome = worse(found_->outcome, scan_outcome::incomplete);
 }
 

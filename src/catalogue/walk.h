@@ -41,7 +41,9 @@ struct findings {
   song* newest = nullptr;
   song* oldest = nullptr;
   int32_t namelength = 0;
-  std::vector<scan_report> reports;
+  // Most stretches report nothing; a parallel walk keeps a findings per
+  // subdirectory of a wide directory, so an empty one stays small.
+  std::unique_ptr<std::vector<scan_report>> reports;
   bool out_of_memory = false;  // comes after `reports`: the walk stopped there
   scan_outcome outcome = scan_outcome::complete;
 };
