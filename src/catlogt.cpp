@@ -7,13 +7,13 @@
 #include <string>
 
 #include "catalogue/check.h"
-#include "catalogue/description.h"
 #include "catalogue/drive_list.h"
 #include "catalogue/records.h"
 #include "catalogue/sort.h"
 #include "help.h"
 #include "listing/list_search.h"
 #include "listing/list_writer.h"
+#include "platform/ascii.h"
 
 namespace catlog {
 
@@ -22,23 +22,16 @@ namespace {
 // Only the first two characters of the option count, ASCII letters in any case.
 bool option_is(std::string_view arg, char letter) {
   if (arg.size() < 2 || arg[0] != '-') return false;
-  char c = arg[1];
-  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  return c == letter;
+  return ascii_lower(arg[1]) == letter;
 }
 
 int catalogue_job(std::string_view list_path, file_system& fs, console& con,
                   size_t catalogue_memory) {
   catalogue cat(catalogue_memory);
-  const unsigned scan_threads = fs.search_threads();
-  scan_outcome scanned;
-  {
-    description_index descriptions(fs, "desc.ini");
-    scanned = process_inf(cat, fs, con, descriptions, scan_threads);
-    if (scanned == scan_outcome::failed) return exit_failed;
-    sort_listing(cat.firstperson);
-    if (!display_listing(list_path, *cat.firstperson, cat.namelength, fs, con)) return exit_failed;
-  }
+  const scan_outcome scanned = process_inf(cat, fs, con, fs.search_threads());
+  if (scanned == scan_outcome::failed) return exit_failed;
+  sort_listing(cat.firstperson);
+  if (!display_listing(list_path, *cat.firstperson, cat.namelength, fs, con)) return exit_failed;
   return scanned == scan_outcome::complete ? exit_done : exit_failed;
 }
 

@@ -38,6 +38,16 @@ const std::string new_list =
 const std::string new_found = "x1 song.mp3\r\n" + std::string(50, ' ') + "\r\n" +
                               "x2 song.mp3\r\n" + std::string(50, ' ') + "\r\n";
 
+const std::string list_without_sub =
+    "*Available on #songharbor!\r\n"
+    "Filename            size  channel \r\n"
+    "*------------------------------------------------------------------------------\r\n"
+    "b.mp3          2 bytes #SongHarbor\r\n"
+    "c.mp3          3 bytes #SongHarbor\r\n"
+    "*Total:2          Files            5 bytes\r\n"
+    "*List made by the original #SONGHARBOR script. Accept no substitutes!\r\n"
+    "*NOTICE: If you like the song, buy the CD otherwise delete the file after 24 hours!\r\n";
+
 const std::string search_header = "File to read list.txt, Max finds 10, Searchstring *song*\n";
 
 std::string report(const std::string& message, int error) {
@@ -95,17 +105,17 @@ TEST(DriverFaults, EveryFaultIsReportedAndLosesNothing) {
        report("cant open drives.ini", EACCES), exit_failed, older_list, older_found, false},
       {"drives.ini read fails", job::catalogue, at(fault_point::read, "C:\\drives.ini", EIO, 12),
        "", report("cant read drives.ini", EIO), exit_failed, older_list, older_found, false},
+      // A folder that cannot be read is a fact about the tree: reported, and
+      // the list is written without it. A failure of the machine is not: the
+      // job fails rather than drop songs for no reason the tree shows.
+      {"a folder cannot be read", job::catalogue,
+       at(fault_point::search_start, "C:\\M\\Sub", EACCES), "", report("C:\\M\\Sub\\", EACCES),
+       exit_failed, list_without_sub, older_found, true},
+      {"no descriptors for a folder", job::catalogue,
+       at(fault_point::search_start, "C:\\M\\Sub", EMFILE), "", report("C:\\M\\Sub\\", EMFILE),
+       exit_failed, older_list, older_found, false},
       {"a search fails midway", job::catalogue, at(fault_point::search, "C:\\M\\Sub", EIO, 2), "",
-       report("C:\\M\\Sub\\", EIO), exit_failed,
-       "*Available on #songharbor!\r\n"
-       "Filename            size  channel \r\n"
-       "*------------------------------------------------------------------------------\r\n"
-       "b.mp3          2 bytes #SongHarbor\r\n"
-       "c.mp3          3 bytes #SongHarbor\r\n"
-       "*Total:2          Files            5 bytes\r\n"
-       "*List made by the original #SONGHARBOR script. Accept no substitutes!\r\n"
-       "*NOTICE: If you like the song, buy the CD otherwise delete the file after 24 hours!\r\n",
-       older_found, true},
+       report("C:\\M\\Sub\\", EIO), exit_failed, older_list, older_found, false},
       {"an entry vanishes", job::catalogue, at(fault_point::vanish, "C:\\M\\c.mp3", 0), "", "",
        exit_done,
        "*Available on #songharbor!\r\n"

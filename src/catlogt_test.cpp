@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <regex>
+#include <cstring>
 #include <vector>
 
 #include "testing/temp_dir.h"
@@ -198,6 +199,76 @@ TEST(Driver, FailedListExitsOneAndKeepsTheOlderList) {
   run_result r = run_catlog(dir.path(), {"-c", "list.txt"});
   EXPECT_EQ(r.status, exit_failed);
   EXPECT_EQ(r.err, "cant create list.txt: Is a directory\n");
+  EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
+}
+
+// The DOS path of a host directory on drive C, which maps to "/".
+std::string dos_dir(const std::string& host_dir) {
+  std::string dos = "C:" + host_dir + "/";
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+TEST(Driver, DescriptionFileThatCannotBeReadFailsTheJob) {
+  temp_dir dir;
+  ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+  write_file(dir / "music/a.mp3", "x");
+  write_file(dir / "drives.ini", dos_dir(dir / "music") + "\r\n");
+  ASSERT_EQ(::mkdir((dir / "desc.ini").c_str(), 0755), 0);
+  const std::string older = "*an older list\r\n";
+  write_file(dir / "list.txt", older);
+  run_result r = run_catlog(dir.path(), {"-c", "list.txt"});
+  EXPECT_EQ(r.status, exit_failed);
+  EXPECT_EQ(r.err, "cant open desc.ini: Is a directory\n");
+  EXPECT_EQ(read_file(dir / "list.txt"), older);
+  EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
+}
+
+TEST(Driver, ADescriptionNeverEndsTheListForItsSearch) {
+  temp_dir dir;
+  ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+    write_file(dir / "music/" + std::string(name), "x");
+  write_file(dir / "drives.ini", dos_dir(dir / "music") + "\r\n");
+  // The reader drops a CR and keeps the byte after it: a byte 26 gets in.
+  write_file(dir / "desc.ini", "a.mp3=evil\r\x1a\r\nc.mp3=fine\r\n");
+  run_result made = run_catlog(dir.path(), {"-c", "list.txt"});
+  ASSERT_EQ(made.status, exit_done) << made.err;
+  const std::string list = read_file(dir / "list.txt");
+  EXPECT_EQ(list.find('\x1a'), std::string::npos) << list;
+  EXPECT_NE(list.find("evil"), std::string::npos) << list;
+  run_result found = run_catlog(dir.path(), {"-s", "list.txt", "10", "*.mp3*"});
+  ASSERT_EQ(found.status, exit_done) << found.err;
+  const std::string result = read_file(dir / "found.txt");
+  for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "d.mp3"})
+    EXPECT_NE(result.find(name), std::string::npos) << name << " in " << result;
+}
+
+TEST(Driver, MissingConfiguredFoldersAreReportedAndNoneSearchedWritesNoList) {
+  temp_dir dir;
+  ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+  write_file(dir / "music/a.mp3", "x");
+  const std::string music = dos_dir(dir / "music"), missing = dos_dir(dir / "missing");
+  const std::string not_found = std::string(": ") + std::strerror(ENOENT) + "\n";
+
+  // One of two missing: reported, the list of the other written, exit 1.
+  write_file(dir / "drives.ini", "1=" + missing + "=" + music + "\r\n");
+  run_result some = run_catlog(dir.path(), {"-c", "list.txt"});
+  EXPECT_EQ(some.status, exit_failed);
+  EXPECT_EQ(some.err, missing + not_found);
+  EXPECT_NE(read_file(dir / "list.txt").find("a.mp3"), std::string::npos);
+  EXPECT_TRUE(file_exists(dir / "lstrdy.flg"));
+
+  // Not one searched: no list, the older one stays, no flag.
+  ASSERT_EQ(::unlink((dir / "lstrdy.flg").c_str()), 0);
+  const std::string older = read_file(dir / "list.txt");
+  write_file(dir / "drives.ini", "1=" + missing + "\r\nQ:\\MUSIC\\\r\n");
+  run_result none = run_catlog(dir.path(), {"-c", "list.txt"});
+  EXPECT_EQ(none.status, exit_failed);
+  EXPECT_EQ(none.err, missing + not_found + "Q:\\MUSIC\\" + not_found);
+  EXPECT_EQ(read_file(dir / "list.txt"), older);
   EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
 }
 

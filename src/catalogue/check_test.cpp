@@ -150,8 +150,7 @@ TEST(Check, NamesTheSamePrefixesTheJobScans) {
   auto job_fs = make();
   catalogue cat;
   captured_console job_con;
-  description_index descriptions(*job_fs, "desc.ini");
-  process_inf(cat, *job_fs, job_con, descriptions);
+  process_inf(cat, *job_fs, job_con);
   std::vector<std::string> job_scans;
   for (const std::string& search : job_fs->searches()) {
     ASSERT_TRUE(search.ends_with("*.*")) << search;

@@ -6,47 +6,45 @@
 //   byte with the song's title, letter case included; a line without "="
 //   never matches.
 // - The description is the rest of the line with its line end (further "="
-//   belong to it); the first matching line wins.
+//   belong to it); the first matching line wins, and songs with the same
+//   title get the same description.
 // - Lines come from the line reader, so each piece of an over-long line counts
-//   as a line of its own, and a last line without a line end counts too.
-// - A file that cannot be opened gives no descriptions and no message; a read
-//   error ends the file there, silently, keeping the lines read before it.
+//   as a line of its own (a matching first piece gives a description without
+//   a line end), and a last line without a line end counts too.
+// - A description ends before its first byte 26: the list's own reader would
+//   take that byte as the end of the list. No other byte changes.
+// - A missing file (ENOENT, ENOTDIR) gives no descriptions and no message.
+//   A file that exists but cannot be opened, or whose reading fails, is
+//   reported ("cant open desc.ini", "cant read desc.ini") and fails the job:
+//   a list without its descriptions would pass for a good one.
 //
-// The file is read once, on the first lookup, into an index from key to its
-// first description; every description is held once and shared by the songs
-// that carry it. The descriptions handed out stay valid as long as the index.
+// The file is read once, in one pass, after the scan: each line's key is
+// looked up among the titles found, by binary search over the titles in byte
+// order, so no choice of keys makes a line cost more than a logarithmic number
+// of comparisons. Only descriptions of songs that exist are kept, copied into
+// the catalogue's arena: memory follows the catalogue, not the file.
 
-#include <memory>
-#include <string>
+#include <cstdint>
 #include <string_view>
 
 #include "catalogue/records.h"
+#include "catalogue/scanner.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace catlog {
 
-class description_index {
- public:
-  description_index(file_system& fs, std::string dos_path);
-  ~description_index();
-  description_index(const description_index&) = delete;
-  description_index& operator=(const description_index&) = delete;
-
-  // Sets `s.description` from the song's title: a view into the index (with a
-  // non-null data pointer even when empty), or a view with a null data pointer
-  // when there is none.
-  void get_description(song& s);
-
-  // Reads the file now if no lookup has yet. After that, lookups only read
-  // the index and may run on several threads at once.
-  void prepare();
-
- private:
-  struct index;
-  const index& loaded();  // reads the file on the first call
-  file_system& fs_;
-  std::string dos_path_;
-  std::unique_ptr<index> index_;  // built on the first lookup
+// What a pass over the file cost, for tests that bound it.
+struct description_stats {
+  uint64_t lines = 0;        // lines looked at
+  uint64_t comparisons = 0;  // key-to-title comparisons
 };
+
+// Sets the description of every song of `person` from the file `dos_path`
+// (rules above), copying each description once into `memory`. Returns
+// complete, or failed after a report (the file's errors above, or "Out of
+// memory!").
+scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs, console& con,
+                                 std::string_view dos_path, description_stats* stats = nullptr);
 
 }  // namespace catlog

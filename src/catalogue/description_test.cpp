@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,12 +34,13 @@ class failing_source final : public byte_source {
 };
 
 // Serves one file, the description file, from a string, and counts how often
-// it is opened. Without contents the file does not exist; with `read_fails`
-// reading it fails after its contents.
+// it is opened. Without contents opening fails with `open_error`; with
+// `read_fails` reading fails after the contents.
 class one_file_system final : public file_system {
  public:
-  explicit one_file_system(std::optional<std::string> contents, bool read_fails = false)
-      : contents_(std::move(contents)), read_fails_(read_fails) {}
+  explicit one_file_system(std::optional<std::string> contents, bool read_fails = false,
+                           int open_error = ENOENT)
+      : contents_(std::move(contents)), read_fails_(read_fails), open_error_(open_error) {}
 
   std::unique_ptr<dir_search> find_first(std::string_view, uint8_t, int& error) override {
     error = ENOENT;
@@ -46,7 +49,7 @@ class one_file_system final : public file_system {
   std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override {
     ++opens;
     if (!contents_ || dos_path != "desc.ini") {
-      error = ENOENT;
+      error = open_error_;
       return nullptr;
     }
     if (read_fails_) return std::make_unique<failing_source>(*contents_);
@@ -71,15 +74,49 @@ class one_file_system final : public file_system {
  private:
   std::optional<std::string> contents_;
   bool read_fails_;
+  int open_error_;
 };
 
-std::optional<std::string> describe(description_index& descriptions, const char* title) {
-  song s;
-  s.title = title;
-  s.description = "stale";  // must be replaced, also by "none"
-  descriptions.get_description(s);
-  if (!s.has_description()) return std::nullopt;
-  return std::string(s.description);
+struct attach_result {
+  scan_outcome outcome = scan_outcome::failed;
+  std::vector<std::optional<std::string>> descriptions;  // in the order of `titles`
+  std::vector<const char*> data;
+  std::string err;
+  description_stats stats;
+};
+
+// Gives songs with `titles` their descriptions from `fs`.
+attach_result attach(file_system& fs, const std::vector<std::string>& titles,
+                     size_t memory_limit = static_cast<size_t>(-1)) {
+  catalogue cat(memory_limit);
+  attach_result r;
+  if (!setup_catalogue(cat)) {
+    ADD_FAILURE() << "no memory for the set-up";
+    return r;
+  }
+  people& person = *cat.firstperson;
+  std::vector<song*> songs;
+  for (const std::string& title : titles) {
+    song* s = cat.memory.make<song>();
+    s->title = cat.memory.copy(title);
+    s->description = "stale";  // must be replaced, also by "none"
+    s->next = person.firstsong;
+    person.firstsong = s;
+    songs.push_back(s);
+  }
+  captured_console con;
+  r.outcome = attach_descriptions(person, cat.memory, fs, con, "desc.ini", &r.stats);
+  for (const song* s : songs) {
+    r.descriptions.push_back(s->has_description() ? std::optional<std::string>(s->description)
+                                                  : std::nullopt);
+    r.data.push_back(s->description.data());
+  }
+  r.err = con.err_text;
+  return r;
+}
+
+std::string report(std::string_view message, int error) {
+  return std::string(message) + ": " + std::strerror(error) + "\n";
 }
 
 struct lookup_case {
@@ -106,6 +143,8 @@ TEST(DescriptionLookup, FollowsTheLineRules) {
       {"no description file", std::nullopt, "a.mp3", std::nullopt},
       {"empty description file", "", "a.mp3", std::nullopt},
       {"no matching line", "b.mp3=x\n", "a.mp3", std::nullopt},
+      {"key that is a prefix of the title", "a.mp=x\n", "a.mp3", std::nullopt},
+      {"key that the title is a prefix of", "a.mp3x=x\n", "a.mp3", std::nullopt},
       {"last line without a line end", "b.mp3=b\na.mp3=x", "a.mp3", "x"},
       {"empty description keeps its line end", "a.mp3=\n", "a.mp3", "\n"},
       {"empty description at the very end is still present", "a.mp3=", "a.mp3", ""},
@@ -115,6 +154,11 @@ TEST(DescriptionLookup, FollowsTheLineRules) {
        "b.mp3=b\n\x1a"
        "a.mp3=x\n",
        "a.mp3", std::nullopt},
+      {"Ctrl-Z behind a CR ends the description", "a.mp3=evil\r\x1a", "a.mp3", "evil"},
+      {"Ctrl-Z behind a CR inside a description", "a.mp3=ev\r\x1ail\n", "a.mp3", "ev"},
+      {"Ctrl-Z first leaves an empty description", "a.mp3=\r\x1a\n", "a.mp3", ""},
+      {"other control and high bytes pass unchanged", "a.mp3=\x01\x1b\x7f\xff\x1c\n", "a.mp3",
+       "\x01\x1b\x7f\xff\x1c\n"},
       {"title holding = never matches", "a=b.mp3=x\n", "a=b.mp3", std::nullopt},
       {"... but its text before = is a key", "a=b.mp3=x\n", "a", "b.mp3=x\n"},
       {"bytes of 128 and more compared as they are", "caf\xe9.mp3=\xe9t\xe9\n", "caf\xe9.mp3",
@@ -131,74 +175,157 @@ TEST(DescriptionLookup, FollowsTheLineRules) {
   };
   for (const lookup_case& c : cases) {
     one_file_system fs(c.file);
-    description_index descriptions(fs, "desc.ini");
-    EXPECT_EQ(describe(descriptions, c.title), c.description) << c.what;
+    attach_result r = attach(fs, {c.title});
+    EXPECT_EQ(r.descriptions, std::vector<std::optional<std::string>>{c.description}) << c.what;
+    EXPECT_EQ(r.outcome, scan_outcome::complete) << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
   }
 }
 
-TEST(DescriptionLookup, ReadsTheFileOnceForAllSongs) {
-  for (const std::optional<std::string>& file :
-       {std::optional<std::string>("a.mp3=x\nb.mp3=y\n"), std::optional<std::string>()}) {
-    one_file_system fs(file);
-    description_index descriptions(fs, "desc.ini");
-    EXPECT_EQ(fs.opens, 0) << "nothing is read before the first lookup";
-    for (int round = 0; round < 3; ++round) {
-      describe(descriptions, "a.mp3");
-      describe(descriptions, "b.mp3");
-      describe(descriptions, "c.mp3");
+TEST(DescriptionLookup, FailsTheJobWhenAnExistingFileCannotBeRead) {
+  struct failure_case {
+    const char* what;
+    int open_error;  // 0: opens, then reading fails
+    std::string err;
+    scan_outcome outcome;
+  };
+  const std::vector<failure_case> cases = {
+      {"missing", ENOENT, "", scan_outcome::complete},
+      {"a folder on its path is a file", ENOTDIR, "", scan_outcome::complete},
+      {"no permission", EACCES, report("cant open desc.ini", EACCES), scan_outcome::failed},
+      {"no descriptors left", EMFILE, report("cant open desc.ini", EMFILE), scan_outcome::failed},
+      {"a directory", EISDIR, report("cant open desc.ini", EISDIR), scan_outcome::failed},
+      {"reading fails", 0, report("cant read desc.ini", EIO), scan_outcome::failed},
+  };
+  for (const failure_case& c : cases) {
+    std::optional<std::string> file;
+    if (c.open_error == 0) file = "a.mp3=x\nb.mp3=y\n";
+    one_file_system fs(file, /*read_fails=*/c.open_error == 0, c.open_error);
+    attach_result r = attach(fs, {"a.mp3", "b.mp3", "c.mp3"});
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.outcome, c.outcome) << c.what;
+    if (c.outcome == scan_outcome::complete) {
+      EXPECT_EQ(r.descriptions, (std::vector<std::optional<std::string>>(3))) << c.what;
     }
-    EXPECT_EQ(fs.opens, 1);
   }
 }
 
-TEST(DescriptionLookup, ReadErrorKeepsTheLinesBeforeIt) {
-  one_file_system fs("a.mp3=x\nb.mp3=y", /*read_fails=*/true);
-  description_index descriptions(fs, "desc.ini");
-  EXPECT_EQ(describe(descriptions, "a.mp3"), "x\n");
-  // The unfinished last line met the error, not the end of the file.
-  EXPECT_EQ(describe(descriptions, "b.mp3"), std::nullopt);
+TEST(DescriptionLookup, ReadsTheFileOnceAndCopiesEachDescriptionOnce) {
+  one_file_system fs("a.mp3=x\nb.mp3=y\n");
+  attach_result r = attach(fs, {"a.mp3", "b.mp3", "a.mp3", "c.mp3", "a.mp3"});
+  EXPECT_EQ(fs.opens, 1);
+  using d = std::optional<std::string>;
+  EXPECT_EQ(r.descriptions, (std::vector<d>{"x\n", "y\n", "x\n", std::nullopt, "x\n"}));
+  EXPECT_EQ(r.data[0], r.data[2]);
+  EXPECT_EQ(r.data[0], r.data[4]);
 }
 
-TEST(DescriptionLookup, ManyLinesKeepTheirDescriptions) {
-  // Enough text to need many blocks of storage: every view handed out must
-  // stay valid while the rest of the file is read.
+TEST(DescriptionLookup, ManyLinesAndSongsKeepTheirDescriptions) {
   std::string file;
   const int count = 20000;
   for (int i = 0; i < count; ++i)
     file += std::to_string(i) + ".mp3=first " + std::to_string(i) + "\n";
   for (int i = 0; i < count; i += 7) file += std::to_string(i) + ".mp3=later\n";
   one_file_system fs(file);
-  description_index descriptions(fs, "desc.ini");
-
-  std::vector<song> songs(count);
-  std::vector<std::string> titles(count);
+  std::vector<std::string> titles;
   for (int i = 0; i < count; ++i) {
-    titles[i] = std::to_string(i) + ".mp3";
-    songs[i].title = titles[i].c_str();
-    descriptions.get_description(songs[i]);
+    titles.push_back(std::to_string(i) + ".mp3");
+    // Titles close to the keys find nothing.
+    titles.push_back(std::to_string(i) + ".mp");
+    titles.push_back(std::to_string(i) + ".mp3x");
+    titles.push_back(std::to_string(count + i) + ".mp3");
   }
-  for (int i = 0; i < count; ++i) {
-    ASSERT_EQ(songs[i].description, "first " + std::to_string(i) + "\n") << titles[i];
-  }
-  // Titles close to the keys, many sharing a key's hash bits, find nothing.
-  for (int i = 0; i < count; ++i) {
-    const std::string near = std::to_string(i) + ".mp", longer = titles[i] + "x";
-    ASSERT_EQ(describe(descriptions, near.c_str()), std::nullopt) << near;
-    ASSERT_EQ(describe(descriptions, longer.c_str()), std::nullopt) << longer;
-    const std::string beyond = std::to_string(count + i) + ".mp3";
-    ASSERT_EQ(describe(descriptions, beyond.c_str()), std::nullopt) << beyond;
+  attach_result r = attach(fs, titles);
+  ASSERT_EQ(r.outcome, scan_outcome::complete);
+  for (size_t i = 0; i < titles.size(); ++i) {
+    const std::optional<std::string> want =
+        i % 4 == 0 ? std::optional<std::string>("first " + std::to_string(i / 4) + "\n")
+                   : std::nullopt;
+    ASSERT_EQ(r.descriptions[i], want) << titles[i];
   }
 }
 
-TEST(DescriptionLookup, SongsWithOneTitleShareOneDescription) {
-  one_file_system fs("a.mp3=x\n");
-  description_index descriptions(fs, "desc.ini");
-  song first, second;
-  first.title = second.title = "a.mp3";
-  descriptions.get_description(first);
-  descriptions.get_description(second);
-  ASSERT_TRUE(first.has_description());
-  EXPECT_EQ(first.description.data(), second.description.data());
+// The fixed hash an earlier description index used.
+uint64_t fixed_hash(std::string_view text) {
+  constexpr uint64_t multiplier = 0x9e3779b97f4a7c15;
+  uint64_t h = text.size() * multiplier;
+  size_t at = 0;
+  for (; text.size() - at >= 8; at += 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, text.data() + at, 8);
+    h = (h ^ chunk) * multiplier;
+    h ^= h >> 29;
+  }
+  if (at < text.size()) {
+    uint64_t chunk = 0;
+    std::memcpy(&chunk, text.data() + at, text.size() - at);
+    h = (h ^ chunk) * multiplier;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccd;
+  h ^= h >> 33;
+  return h;
+}
+
+// Keys of 16 bytes that all share one value of that hash: the second 8-byte
+// chunk cancels whatever state the first one left. None holds a byte that the
+// line reader or the key rule treats specially.
+std::vector<std::string> keys_colliding_under_the_fixed_hash(size_t count) {
+  constexpr uint64_t multiplier = 0x9e3779b97f4a7c15;
+  constexpr uint64_t target = 0x0123456789abcdef;
+  auto plain = [](const std::string& text) {
+    for (char c : text) {
+      if (c == '\0' || c == '\n' || c == '\r' || c == '=' || c == 26) return false;
+    }
+    return true;
+  };
+  std::vector<std::string> keys;
+  for (uint64_t first = 0x4141414141414141; keys.size() < count; ++first) {
+    uint64_t h = (16 * multiplier ^ first) * multiplier;
+    h ^= h >> 29;
+    const uint64_t second = h ^ target;
+    std::string key(16, ' ');
+    std::memcpy(key.data(), &first, 8);
+    std::memcpy(key.data() + 8, &second, 8);
+    if (plain(key)) keys.push_back(key);
+  }
+  return keys;
+}
+
+TEST(DescriptionLookup, KeysBuiltToCollideCostALogarithmicNumberOfComparisonsEach) {
+  const std::vector<std::string> keys = keys_colliding_under_the_fixed_hash(40000);
+  for (const std::string& key : keys)
+    ASSERT_EQ(fixed_hash(key), fixed_hash(keys[0])) << "the keys collide as built";
+  std::string file;
+  for (size_t i = 0; i < keys.size(); ++i) file += keys[i] + "=d" + std::to_string(i) + "\n";
+  // Every other key is a song's title, and one title no key has.
+  std::vector<std::string> titles;
+  for (size_t i = 0; i < keys.size(); i += 2) titles.push_back(keys[i]);
+  titles.push_back(keys[1] + "x");
+  one_file_system fs(file);
+  attach_result r = attach(fs, titles);
+  ASSERT_EQ(r.outcome, scan_outcome::complete);
+  for (size_t i = 0; i + 1 < titles.size(); ++i)
+    ASSERT_EQ(r.descriptions[i], "d" + std::to_string(2 * i) + "\n") << i;
+  EXPECT_EQ(r.descriptions.back(), std::nullopt);
+  const double per_line = std::ceil(std::log2(static_cast<double>(titles.size()))) + 2;
+  EXPECT_EQ(r.stats.lines, keys.size());
+  EXPECT_LE(static_cast<double>(r.stats.comparisons),
+            per_line * static_cast<double>(r.stats.lines));
+}
+
+TEST(DescriptionLookup, KeepsOnlyTheDescriptionsOfSongsThatExist) {
+  // About 8 MB of lines for songs that are not there, then the two that are:
+  // the catalogue's memory, capped at 2 MB, holds only those two.
+  std::string file;
+  const std::string other(1000, 'o');
+  for (int i = 0; i < 8000; ++i) file += "gone" + std::to_string(i) + ".mp3=" + other + "\n";
+  file += "a.mp3=kept\nb.mp3=" + other + "\n";
+  one_file_system fs(file);
+  attach_result r = attach(fs, {"a.mp3", "b.mp3"}, size_t{2} << 20);
+  EXPECT_EQ(r.outcome, scan_outcome::complete);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.descriptions, (std::vector<std::optional<std::string>>{"kept\n", other + "\n"}));
 }
 
 }  // namespace

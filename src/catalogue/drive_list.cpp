@@ -3,26 +3,24 @@
 #include <cerrno>
 #include <string_view>
 
+#include "catalogue/description.h"
+#include "platform/ascii.h"
 #include "platform/text_file.h"
 
 namespace catlog {
 
 namespace {
 
-bool is_section_line(std::string_view line) {
-  constexpr std::string_view section = "[DRIVES]";
-  if (line.size() != section.size()) return false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != section[i]) return false;
-  }
-  return true;
-}
+bool is_section_line(std::string_view line) { return equal_ignoring_case(line, "[DRIVES]"); }
+
+struct prefix_count {
+  size_t configured = 0;
+  size_t searched = 0;
+};
 
 // Scans every path token of one line; stops early only when the job failed.
 scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, file_system& fs,
-                       console& con, description_index& descriptions, unsigned threads) {
+                       console& con, unsigned threads, prefix_count& prefixes) {
   scan_outcome outcome = scan_outcome::complete;
   size_t pos = 0;
   while (pos < line.size()) {
@@ -32,7 +30,10 @@ scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, fi
     if (end == std::string_view::npos) end = line.size();
     std::string_view token = line.substr(begin, end - begin);
     if (token.size() >= 2 && token[1] == ':') {
-      outcome = worse(outcome, get_dir(cat, person, token, fs, con, descriptions, threads));
+      bool searched = false;
+      outcome = worse(outcome, get_dir(cat, person, token, fs, con, threads, &searched));
+      ++prefixes.configured;
+      if (searched) ++prefixes.searched;
       if (outcome == scan_outcome::failed) break;
     }
     pos = end;
@@ -42,8 +43,7 @@ scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, fi
 
 }  // namespace
 
-scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
-                         description_index& descriptions, unsigned threads) {
+scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned threads) {
   if (!setup_catalogue(cat)) {
     con.error_report("Out of memory.\n", ENOMEM);
     return scan_outcome::failed;
@@ -59,11 +59,12 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
   }
   line_reader reader(*file);
   scan_outcome outcome = scan_outcome::complete;
+  prefix_count prefixes;
   std::string_view line;
   while (reader.next(line)) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     if (is_section_line(line)) continue;
-    outcome = worse(outcome, scan_line(line, cat, person, fs, con, descriptions, threads));
+    outcome = worse(outcome, scan_line(line, cat, person, fs, con, threads, prefixes));
     if (outcome == scan_outcome::failed) return outcome;
   }
   if (reader.error() != 0) {
@@ -71,7 +72,14 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
     con.error_report("cant read drives.ini", reader.error());
     return scan_outcome::failed;
   }
+  // Each prefix was reported; a list of no songs at all would replace the
+  // channel's good one.
+  if (prefixes.configured > 0 && prefixes.searched == 0) return scan_outcome::failed;
 
+  // The checksum covers the descriptions.
+  outcome =
+      worse(outcome, attach_descriptions(person, cat.memory, fs, con, cat.script->descript_ini));
+  if (outcome == scan_outcome::failed) return outcome;
   person.checksum = static_cast<int32_t>(chksum(person));
   cat.script->person = &person;
   return outcome;

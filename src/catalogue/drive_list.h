@@ -3,7 +3,6 @@
 // file (drives.ini) and scans every configured path prefix, then stores the
 // owner's checksum.
 
-#include "catalogue/description.h"
 #include "catalogue/records.h"
 #include "catalogue/scanner.h"
 #include "platform/console.h"
@@ -19,10 +18,12 @@ namespace catlog {
 //   order, so a path listed twice is scanned twice.
 // A drives.ini that cannot be opened or read is reported ("cant open
 // drives.ini", "cant read drives.ini") and the outcome is failed, as it is
-// when memory runs out. Otherwise the outcome is the worst of the scans, and
-// the owner's checksum and script->person are set. `threads` is handed to
-// get_dir.
-scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
-                         description_index& descriptions, unsigned threads = 1);
+// when memory runs out, and when prefixes were configured but not one of them
+// could be searched (get_dir reports each). A drives.ini without any prefix
+// gives an empty catalogue. Otherwise, once every prefix is scanned, the
+// songs get their descriptions (attach_descriptions, which may fail the job
+// too), and the outcome is the worst of all that; the owner's checksum and
+// script->person are set. `threads` is handed to get_dir.
+scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned threads = 1);
 
 }  // namespace catlog

@@ -22,9 +22,8 @@ struct run_result {
 
 run_result run(file_system& fs, catalogue& cat) {
   captured_console con;
-  description_index descriptions(fs, "desc.ini");
   run_result r;
-  r.outcome = process_inf(cat, fs, con, descriptions);
+  r.outcome = process_inf(cat, fs, con);
   if (cat.firstperson) {
     for (const song* s = cat.firstperson->firstsong; s; s = s->next)
       r.titles.emplace_back(s->title);
@@ -53,7 +52,8 @@ TEST(ProcessInf, ScansEveryTokenWhoseSecondCharacterIsAColon) {
       {"a leading blank", " C:\\A\\\n", {}},
       {"a trailing blank is kept", "C:\\A\\ \n", {"C:\\A\\ *.*"}},
       {"bare drive", "C:\n", {"C:*.*"}},
-      {"no final backslash", "C:\\MP3\n", {"C:\\MP3*.*"}},
+      // C:\MP3 is found by "MP3*.*" and searched under the joined name.
+      {"no final backslash", "C:\\MP3\n", {"C:\\MP3*.*", "C:\\MP3MP3\\*.*"}},
       {"no colon as second character", "1=CC:\\A\\=x\n", {}},
       {"blank lines do not stop reading", "\n\nC:\\A\\\n", {"C:\\A\\*.*"}},
       {"CR LF line ends", "[DRIVES]\r\nC:\\A\\\r\n", {"C:\\A\\*.*"}},
@@ -61,7 +61,16 @@ TEST(ProcessInf, ScansEveryTokenWhoseSecondCharacterIsAColon) {
       {"empty file", "", {}},
   };
   for (const drives_case& c : cases) {
-    memory_file_system fs;
+    drive_map map;
+    map.root_of = [](char drive) -> std::optional<std::string> {
+      if (drive < 'C' || drive > 'E') return std::nullopt;
+      return "/" + std::string(1, drive);
+    };
+    map.working_directory = "/C";
+    memory_file_system fs(map);
+    // Every prefix of the cases exists.
+    for (const char* dir : {"C:\\MP3", "D:\\D", "E:\\MUSIC", "C:\\A", "C:\\B", "C:\\A "})
+      fs.add_dir(dir);
     fs.add_text_file("C:\\drives.ini", c.drives_ini);
     catalogue cat;
     run_result r = run(fs, cat);
@@ -71,17 +80,86 @@ TEST(ProcessInf, ScansEveryTokenWhoseSecondCharacterIsAColon) {
   }
 }
 
+TEST(ProcessInf, ReportsConfiguredPathsThatCannotBeSearched) {
+  struct missing_case {
+    const char* what;
+    std::string drives_ini;
+    std::string err;
+    scan_outcome outcome;
+    strings titles;
+  };
+  const std::string missing = report("C:\\MISSING\\", ENOENT);
+  const std::vector<missing_case> cases = {
+      {"unmapped drive",
+       "Q:\\X\\=C:\\M\\\n",
+       report("Q:\\X\\", ENOENT),
+       scan_outcome::incomplete,
+       {"m.mp3"}},
+      {"missing folder", "C:\\M\\\nC:\\MISSING\\\n", missing, scan_outcome::incomplete, {"m.mp3"}},
+      {"a file, not a folder",
+       "C:\\M\\m.mp3\\=C:\\M\\\n",
+       report("C:\\M\\m.mp3\\", ENOTDIR),
+       scan_outcome::incomplete,
+       {"m.mp3"}},
+      {"name pattern in a missing folder",
+       "C:\\NOPE\\MP3\nC:\\M\\\n",
+       report("C:\\NOPE\\MP3", ENOENT),
+       scan_outcome::incomplete,
+       {"m.mp3"}},
+      {"name pattern that matches nothing",
+       "C:\\ZZZ\nC:\\M\\\n",
+       "",
+       scan_outcome::complete,
+       {"m.mp3"}},
+      {"only a name pattern that matches nothing", "C:\\ZZZ\n", "", scan_outcome::complete, {}},
+      {"no prefix at all", "[DRIVES]\n", "", scan_outcome::complete, {}},
+      {"not one prefix searched",
+       "Q:\\\nC:\\MISSING\\\nC:\\L\\\n",
+       report("Q:\\", ENOENT) + missing + report("C:\\L\\", EACCES),
+       scan_outcome::failed,
+       {}},
+  };
+  for (const missing_case& c : cases) {
+    memory_file_system fs;
+    fs.add_file("C:\\M\\m.mp3", 1);
+    fs.add_file("C:\\L\\l.mp3", 1);
+    fs.fail_with("C:\\L", EACCES);
+    fs.add_text_file("C:\\drives.ini", c.drives_ini);
+    catalogue cat;
+    run_result r = run(fs, cat);
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.outcome, c.outcome) << c.what;
+    EXPECT_EQ(r.titles, c.titles) << c.what;
+  }
+}
+
 TEST(ProcessInf, ListsTheSongsOfAPathListedTwiceTwiceAndSetsTheOwner) {
   memory_file_system fs;
   fs.add_text_file("C:\\drives.ini", "[DRIVES]\n1=C:\\M\\\n2=C:\\M\\\n");
   fs.add_file("C:\\M\\a.mp3", 10);
+  fs.add_text_file("C:\\desc.ini", "a.mp3=described\r\n");
   catalogue cat;
   run_result r = run(fs, cat);
   EXPECT_EQ(r.titles, (strings{"a.mp3", "a.mp3"}));
   ASSERT_NE(cat.script, nullptr);
   ASSERT_NE(cat.firstperson, nullptr);
   EXPECT_EQ(cat.script->person, cat.firstperson);
+  // Both songs have their description, and the checksum counts it.
+  for (const song* s = cat.firstperson->firstsong; s; s = s->next)
+    EXPECT_EQ(s->description, "described\n");
   EXPECT_EQ(cat.firstperson->checksum, static_cast<int32_t>(chksum(*cat.firstperson)));
+}
+
+TEST(ProcessInf, FailsWhenDescIniExistsButCannotBeOpened) {
+  memory_file_system fs;
+  fs.add_text_file("C:\\drives.ini", "C:\\M\\\n");
+  fs.add_file("C:\\M\\a.mp3", 10);
+  fs.add_text_file("C:\\desc.ini", "a.mp3=x\n");
+  fs.fail_with("C:\\desc.ini", EACCES);
+  catalogue cat;
+  run_result r = run(fs, cat);
+  EXPECT_EQ(r.err, report("cant open desc.ini", EACCES));
+  EXPECT_EQ(r.outcome, scan_outcome::failed);
 }
 
 TEST(ProcessInf, StopsWithoutAListWhenDrivesIniCannotBeOpened) {

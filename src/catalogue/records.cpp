@@ -48,10 +48,4 @@ uint32_t chksum(const people& person) {
   return sum;
 }
 
-void ascii_lower(char* text) {
-  for (; *text; ++text) {
-    if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text + ('a' - 'A'));
-  }
-}
-
 }  // namespace catlog

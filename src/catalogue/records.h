@@ -59,7 +59,4 @@ bool setup_catalogue(catalogue& cat);
 // the size. Text bytes count as signed 8-bit values.
 uint32_t chksum(const people& person);
 
-// Lower-cases ASCII letters A to Z in place; other bytes stay as they are.
-void ascii_lower(char* text);
-
 }  // namespace catlog

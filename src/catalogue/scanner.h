@@ -5,7 +5,6 @@
 
 #include <string_view>
 
-#include "catalogue/description.h"
 #include "catalogue/records.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -31,13 +30,24 @@ inline constexpr size_t max_prefix_length = 1020;
 //   at in search order. An entry with the directory bit (other bits allowed),
 //   not "." or "..", is scanned first under prefix + name + "\"; then, when
 //   its name contains ".mp3" in any case, it becomes a song at the head of
-//   `person.firstsong`: lower-cased title, size, description from
-//   `descriptions`; `cat.namelength` widens to the name's length.
-// - A directory already being scanned higher up the same branch (a link loop)
-//   is not entered again.
-// - A missing drive or directory ends that prefix silently. A directory that
-//   cannot be read, or a prefix longer than max_prefix_length, is reported
-//   with the prefix as the message, skipped, and makes the outcome incomplete.
+//   `person.firstsong` with its lower-cased title and size, and no
+//   description (see description.h); `cat.namelength` widens to the name's
+//   length.
+// - Links are followed, but each directory (device and inode) is entered once
+//   during the walk of one prefix, wherever the walk meets it again: the
+//   first arrival in walk order wins. A prefix listed twice is walked twice.
+// - A prefix that cannot be searched (an unmapped drive, a directory that is
+//   missing, no directory, or cannot be read, a prefix longer than
+//   max_prefix_length) is reported with the prefix as the message and makes
+//   the outcome incomplete; `*searched`, when given, tells whether the
+//   prefix's search started. A prefix without a final separator whose name
+//   pattern matches nothing is searched and silent.
+// - Below the prefix, a directory that cannot be read, or whose path would
+//   be longer than max_prefix_length, is reported the same way and skipped;
+//   one that went missing during the walk is passed over silently.
+// - A failure that says nothing about the tree (no descriptors, no memory,
+//   an I/O error, a search that breaks off midway) is reported the same way
+//   and makes the outcome failed: the scan stops.
 // - Memory running out for a song is reported ("Out of memory!"); the scan
 //   stops and the outcome is failed.
 //
@@ -45,14 +55,13 @@ inline constexpr size_t max_prefix_length = 1020;
 // time, and what they found is joined in walk order, so the chain, the
 // name length, the reports and the outcome are those of the walk on one
 // thread. That needs a file system that may be searched from several threads
-// (see file_system.h). `descriptions` is read from several threads too and
-// is prepared before they start. A prefix without a final separator ("C:\MP3")
+// (see file_system.h). A prefix without a final separator ("C:\MP3")
 // is walked on one thread. With several threads each subtree may take as much
 // memory as the catalogue had left when they started; the first subtree in
 // walk order that runs out ends the scan as above, after the reports of the
 // walk before it.
 scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
-                     console& con, description_index& descriptions, unsigned threads = 1);
+                     console& con, unsigned threads = 1, bool* searched = nullptr);
 
 // True when `name` contains ".mp3" in any letter case, anywhere.
 bool is_song_name(std::string_view name);

@@ -151,7 +151,7 @@ TEST(GetDir, ScansTheCurrentDirectoryOfABareDrive) {
   EXPECT_EQ(fs.searches(), strings{"C:*.*"});
 }
 
-TEST(GetDir, ReportsUnreadableDirectoriesAndPassesOverMissingOnes) {
+TEST(GetDir, ReportsPrefixesThatCannotBeSearchedAndUnreadableDirectories) {
   struct error_case {
     const char* prefix;
     std::string err;
@@ -161,9 +161,9 @@ TEST(GetDir, ReportsUnreadableDirectoriesAndPassesOverMissingOnes) {
   const std::vector<error_case> cases = {
       {"C:\\M\\", report("C:\\M\\locked\\", EACCES), scan_outcome::incomplete, {"z.mp3", "a.mp3"}},
       {"C:\\M\\locked\\", report("C:\\M\\locked\\", EACCES), scan_outcome::incomplete, {}},
-      {"C:\\M\\missing\\", "", scan_outcome::complete, {}},
-      {"C:\\M\\a.mp3\\", "", scan_outcome::complete, {}},  // a file, not a directory
-      {"Q:\\", "", scan_outcome::complete, {}},            // no such drive
+      {"C:\\M\\missing\\", report("C:\\M\\missing\\", ENOENT), scan_outcome::incomplete, {}},
+      {"C:\\M\\a.mp3\\", report("C:\\M\\a.mp3\\", ENOTDIR), scan_outcome::incomplete, {}},
+      {"Q:\\", report("Q:\\", ENOENT), scan_outcome::incomplete, {}},  // no such drive
   };
   for (const error_case& c : cases) {
     memory_file_system fs;
@@ -222,15 +222,41 @@ TEST(GetDir, DoesNotEnterADirectoryAgainThroughALinkBackUpTheBranch) {
   EXPECT_EQ(r.outcome, scan_outcome::complete);
 }
 
-TEST(GetDir, FollowsLinksToDirectoriesOffTheBranch) {
+// Links are followed, but a directory is entered once per configured prefix,
+// wherever the walk meets it again: the first arrival in walk order wins.
+TEST(GetDir, EntersEachDirectoryOnceWhateverLeadsThere) {
   memory_file_system fs;
   fs.add_file("C:\\M\\a\\one.mp3", 1);
   fs.add_file("C:\\N\\two.mp3", 2);
   fs.add_link("C:\\M\\a\\across", "C:\\N");
-  fs.add_link("C:\\M\\b", "C:\\M\\a");  // a second way into a, not a loop
+  fs.add_link("C:\\M\\b", "C:\\M\\a");  // a second way into a
+  fs.add_link("C:\\M\\c", "C:\\N");     // and into N, met first below a
   scan_result r = run_scan(fs, "C:\\M\\");
-  EXPECT_EQ(r.titles, (strings{"one.mp3", "two.mp3", "one.mp3", "two.mp3"}));
+  EXPECT_EQ(r.titles, (strings{"one.mp3", "two.mp3"}));
   EXPECT_EQ(r.outcome, scan_outcome::complete);
+
+  // Twenty folders, each with two links to the next, would list the song at
+  // the end 2^20 times if every way in were walked.
+  memory_file_system ladder;
+  for (int i = 0; i < 20; ++i) ladder.add_dir("C:\\L\\" + std::to_string(i));
+  ladder.add_file("C:\\L\\20\\end.mp3", 1);
+  for (int i = 0; i < 20; ++i) {
+    for (const char* way : {"\\x", "\\y"}) {
+      ladder.add_link("C:\\L\\" + std::to_string(i) + way, "C:\\L\\" + std::to_string(i + 1));
+    }
+  }
+  r = run_scan(ladder, "C:\\L\\");
+  EXPECT_EQ(r.titles, strings{"end.mp3"});
+
+  // A prefix listed twice is a second walk: its songs are listed twice.
+  catalogue cat;
+  ASSERT_TRUE(setup_catalogue(cat));
+  captured_console con;
+  get_dir(cat, *cat.firstperson, "C:\\M\\", fs, con);
+  get_dir(cat, *cat.firstperson, "C:\\M\\", fs, con);
+  int count = 0;
+  for (const song* s = cat.firstperson->firstsong; s; s = s->next) ++count;
+  EXPECT_EQ(count, 4);
 }
 
 }  // namespace

@@ -26,14 +26,12 @@ namespace fs = std::filesystem;
 struct found_song {
   std::string title;
   uint64_t size;
-  const char* description;  // where it points into the shared index
-  std::string description_text;
 
   bool operator==(const found_song&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const found_song& s) {
-  return os << s.title << " " << s.size << " " << s.description_text;
+  return os << s.title << " " << s.size;
 }
 
 struct scan_result {
@@ -90,6 +88,11 @@ class ScannerThreads : public ::testing::Test {
     // above on the branch.
     fs::create_directory_symlink("../..", drive_ / "top1" / "m2" / "up");
     fs::create_directory_symlink("..", drive_ / "top5" / "m0" / "l1" / "again");
+    // Links across subtrees: to a directory met before in walk order, and to
+    // one met after, which the link then enters first. Either way the
+    // directory's songs are found once.
+    fs::create_directory_symlink("../../top2/m1", drive_ / "top6" / "m3" / "side");
+    fs::create_directory_symlink("../top8/m5", drive_ / "top0" / "ahead");
     // Two branches too deep for the search text, in different subtrees, so
     // the order of their reports shows.
     for (const char* where : {"top2", "top7"}) {
@@ -100,23 +103,17 @@ class ScannerThreads : public ::testing::Test {
         make_file(dir / ("level" + std::to_string(level) + ".mp3"), size++);
       }
     }
-    std::string desc = "same.mp3=the same song\r\nz.mp3=\r\nx.mp3=a directory\r\n";
-    desc += "deep412.mp3=deep one\r\n";
-    int fd = ::open((base_ / "desc.ini").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, desc.data(), desc.size()), static_cast<ssize_t>(desc.size()));
-    ::close(fd);
   }
 
-  scan_result scan(std::string_view prefix, unsigned threads, description_index& descriptions,
+  scan_result scan(std::string_view prefix, unsigned threads,
                    size_t memory_limit = static_cast<size_t>(-1)) {
     catalogue cat(memory_limit);
     EXPECT_TRUE(setup_catalogue(cat));
     captured_console con;
     scan_result r;
-    r.outcome = get_dir(cat, *cat.firstperson, prefix, *files_, con, descriptions, threads);
+    r.outcome = get_dir(cat, *cat.firstperson, prefix, *files_, con, threads);
     for (const song* s = cat.firstperson->firstsong; s; s = s->next) {
-      r.chain.push_back({s->title, s->size, s->description.data(), std::string(s->description)});
+      r.chain.push_back({s->title, s->size});
     }
     r.namelength = cat.namelength;
     r.err = con.err_text;
@@ -125,10 +122,9 @@ class ScannerThreads : public ::testing::Test {
 
   // Scans `prefix` on one thread and on several, expecting the same.
   scan_result expect_same_on_every_thread_count(std::string_view prefix) {
-    description_index descriptions(*files_, "desc.ini");
-    scan_result one = scan(prefix, 1, descriptions);
+    scan_result one = scan(prefix, 1);
     for (unsigned threads : {2u, 4u}) {
-      scan_result many = scan(prefix, threads, descriptions);
+      scan_result many = scan(prefix, threads);
       EXPECT_EQ(many.chain, one.chain) << prefix << " on " << threads << " threads";
       EXPECT_EQ(many.namelength, one.namelength) << threads;
       EXPECT_EQ(many.err, one.err) << threads;
@@ -183,17 +179,41 @@ TEST_F(ScannerThreads, ReportsUnreadableDirectoriesInWalkOrder) {
 
 TEST_F(ScannerThreads, StopsWithTheOutOfMemoryReportWhenAPieceRunsOut) {
   make_wide_tree();
-  description_index descriptions(*files_, "desc.ini");
-  // Room for the catalogue's first block only: the walk runs out as soon as a
-  // song needs a block of its own.
-  const size_t one_block = size_t{1} << 21;
+  // Room for the catalogue's first block and a few songs more: every piece of
+  // the walk that finds more runs out.
+  const size_t one_block = (size_t{1} << 20) + 256;
   for (unsigned threads : {2u, 4u}) {
-    scan_result r = scan("D:\\", threads, descriptions, one_block);
+    scan_result r = scan("D:\\", threads, one_block);
     EXPECT_EQ(r.outcome, scan_outcome::failed) << threads;
     const std::string last = std::string("Out of memory!: ") + std::strerror(ENOMEM) + "\n";
     ASSERT_GE(r.err.size(), last.size());
     EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last) << threads;
     EXPECT_EQ(r.err.find(last), r.err.size() - last.size()) << "reported once";
+  }
+}
+
+TEST_F(ScannerThreads, MemoryFollowsTheSongsNotTheNumberOfFolders) {
+  // Many folders with one song each: a piece of the walk per folder, but
+  // the catalogue takes about what the same songs would take in one folder,
+  // not a block per piece.
+  const int folders = 400;
+  for (int i = 0; i < folders; ++i) {
+    fs::path dir = drive_ / ("d" + std::to_string(1000 + i));
+    fs::create_directory(dir);
+    make_file(dir / ("song" + std::to_string(i) + ".mp3"));
+  }
+  const size_t limit = size_t{1} << 40;
+  for (unsigned threads : {1u, 4u}) {
+    catalogue cat(limit);
+    ASSERT_TRUE(setup_catalogue(cat));
+    captured_console con;
+    ASSERT_EQ(get_dir(cat, *cat.firstperson, "D:\\", *files_, con, threads),
+              scan_outcome::complete);
+    size_t songs = 0;
+    for (const song* s = cat.firstperson->firstsong; s; s = s->next) ++songs;
+    EXPECT_EQ(songs, size_t{folders}) << threads;
+    // At most a block for the set-up and one per thread.
+    EXPECT_LE(limit - cat.memory.available(), (threads + 1) * ((size_t{1} << 20) + 64)) << threads;
   }
 }
 

@@ -7,19 +7,13 @@
 #include <memory>
 #include <new>
 
+#include "platform/ascii.h"
+
 namespace catlog {
 
 namespace {
 
-constexpr std::array<unsigned char, 256> make_fold_table() {
-  std::array<unsigned char, 256> table{};
-  for (size_t c = 0; c < table.size(); ++c) {
-    table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-  }
-  return table;
-}
-
-constexpr std::array<unsigned char, 256> fold = make_fold_table();
+constexpr const std::array<unsigned char, 256>& fold = ascii_lower_table;
 
 // Merges two sorted chains; on equal titles `older` goes first, which keeps
 // the sort stable as long as every song of `older` came before every song of

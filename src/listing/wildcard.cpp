@@ -4,25 +4,14 @@
 #include <array>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/dos_pattern.h"
 
 namespace catlog {
 
 namespace {
 
-constexpr std::array<unsigned char, 256> make_upper_table() {
-  std::array<unsigned char, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
-  }
-  return table;
-}
-
-constexpr std::array<unsigned char, 256> upper_table = make_upper_table();
-
-inline unsigned char upper(char c) { return upper_table[static_cast<unsigned char>(c)]; }
-
-inline char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+inline unsigned char upper(char c) { return ascii_upper_table[static_cast<unsigned char>(c)]; }
 
 // Bytes roughly from the most to the least frequent in list lines: the blank
 // and the letters and digits that every entry line holds in its size and
@@ -68,7 +57,7 @@ wildcard::wildcard(std::string_view pattern) : pattern_(pattern) {
         p.has_anchor = true;
         p.anchor_offset = i;
         p.anchor_upper = c;
-        p.anchor_lower = lower(c);
+        p.anchor_lower = ascii_lower(c);
         best = score;
       }
     }

@@ -2,13 +2,11 @@
 
 #include <cerrno>
 
+#include "platform/ascii.h"
+
 namespace catlog {
 
 namespace {
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // "/a/b/" and "/a/b" name the same directory; only "/" keeps its slash.
 std::string without_trailing_slashes(std::string dir) {
@@ -40,7 +38,7 @@ std::optional<host_location> split_dos_path(std::string_view dos_path, const dri
   std::string_view rest = dos_path;
   const bool has_drive = rest.size() >= 2 && rest[1] == ':' && is_ascii_letter(rest[0]);
   if (has_drive) {
-    where.drive = upper(rest[0]);
+    where.drive = ascii_upper(rest[0]);
     rest.remove_prefix(2);
   }
   const bool rooted = !rest.empty() && is_dos_separator(rest.front());

@@ -1,14 +1,9 @@
 #include "platform/dos_pattern.h"
 
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 
 namespace catlog {
-
-namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 // A later "*" makes every earlier one's choice final, so remembering the last
 // "*" is enough and the match takes at most pattern length times name length
@@ -22,7 +17,8 @@ bool match_ignoring_case(std::string_view pattern, std::string_view name) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_n = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {
@@ -46,14 +42,6 @@ bool dos_pattern_match(std::string_view pattern, std::string_view name) {
   return false;
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 search_parts split_search_text(std::string_view search_text) {
   size_t cut = 0;
   for (size_t i = search_text.size(); i > 0; --i) {
@@ -63,8 +51,7 @@ search_parts split_search_text(std::string_view search_text) {
     }
   }
   if (cut == 0 && search_text.size() >= 2 && search_text[1] == ':') {
-    const char d = search_text[0];
-    if ((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z')) cut = 2;
+    if (is_ascii_letter(search_text[0])) cut = 2;
   }
   return {search_text.substr(0, cut), search_text.substr(cut)};
 }

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/ascii.h"  // equal_ignoring_case, for the file systems
+
 namespace catlog {
 
 // True when `pattern` covers the whole of `text` with the first rule above
@@ -25,9 +27,6 @@ bool match_ignoring_case(std::string_view pattern, std::string_view text);
 
 // True when `name` matches the find-first `pattern` (rules above).
 bool dos_pattern_match(std::string_view pattern, std::string_view name);
-
-// True when the two names are equal without regard to ASCII letter case.
-bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // A search text cut into the DOS directory prefix (kept with its final
 // separator, or a bare "X:", or empty for the working directory) and the

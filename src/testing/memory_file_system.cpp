@@ -173,6 +173,10 @@ class memory_search final : public dir_search {
       error = child->error;
       return nullptr;
     }
+    if (const auto* f = fs_.fault_at(fault_point::search_start, child_path(subdir.name))) {
+      error = f->error;
+      return nullptr;
+    }
     return std::make_unique<memory_search>(fs_, child, child_path(subdir.name), drive_root_, "*.*",
                                            mask);
   }
@@ -432,6 +436,10 @@ std::unique_ptr<dir_search> memory_file_system::find_first(std::string_view sear
   std::string path;
   node* dir = resolve(*where, where->components.size(), error, &path);
   if (!dir || !usable_dir(dir, error)) return nullptr;
+  if (const fault* f = fault_at(fault_point::search_start, path)) {
+    error = f->error;
+    return nullptr;
+  }
   const node* drive_root = nullptr;
   if (std::optional<std::string> root = map_.root_of(where->drive)) {
     int ignored = 0;

@@ -71,14 +71,15 @@ class memory_file_system final : public file_system {
   // Where a fault strikes. `after` counts bytes for write and read, entries
   // returned for search.
   enum class fault_point {
-    create,     // create() fails
-    write,      // a write fails once `after` bytes are written
-    close,      // commit() fails when it closes the file
-    rename,     // commit() fails when it puts the file in place
-    search,     // a search of the directory fails after `after` entries
-    vanish,     // the entry is listed, but gone when the search looks at it
-    open_read,  // open_read() fails
-    read,       // a read fails once `after` bytes are read
+    create,        // create() fails
+    write,         // a write fails once `after` bytes are written
+    close,         // commit() fails when it closes the file
+    rename,        // commit() fails when it puts the file in place
+    search_start,  // a search of the directory cannot start
+    search,        // a search of the directory fails after `after` entries
+    vanish,        // the entry is listed, but gone when the search looks at it
+    open_read,     // open_read() fails
+    read,          // a read fails once `after` bytes are read
   };
   struct fault {
     fault_point point;

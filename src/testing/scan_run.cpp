@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/description.h"
 #include "platform/console.h"
 
 namespace catlog::testing {
@@ -15,8 +14,7 @@ scan_result run_scan(file_system& fs, std::string_view prefix, size_t memory_lim
     return r;
   }
   captured_console con;
-  description_index descriptions(fs, "desc.ini");
-  r.outcome = get_dir(cat, *cat.firstperson, prefix, fs, con, descriptions);
+  r.outcome = get_dir(cat, *cat.firstperson, prefix, fs, con);
   for (const song* s = cat.firstperson->firstsong; s; s = s->next) {
     r.titles.emplace_back(s->title);
     r.sizes.push_back(s->size);

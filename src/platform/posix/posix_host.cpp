@@ -1,5 +1,6 @@
 // The POSIX host: its file system under the drive map of the environment,
 // and standard output and error as file descriptors 1 and 2.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -37,6 +38,12 @@ class stdio_console final : public console {
  public:
   void out(std::string_view text) override { write_all(STDOUT_FILENO, text); }
   void err(std::string_view text) override { write_all(STDERR_FILENO, text); }
+  unsigned err_terminal_width() const override {
+    if (!::isatty(STDERR_FILENO)) return 0;
+    struct winsize size {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+    return size.ws_col;
+  }
 };
 
 }  // namespace

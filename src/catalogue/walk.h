@@ -1,0 +1,135 @@
+#pragma once
+// The depth-first walk of one directory tree, the scanner's single-threaded
+// core. The walk prints nothing: everything it finds (songs, problems, memory
+// running out) goes into a `findings` in walk order, and join_findings hands
+// that to the catalogue and the console. The parallel walk (parallel_walk.h)
+// cuts a tree into stretches, walks each into findings of its own and joins
+// them in walk order the same way.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "catalogue/dir_set.h"
+#include "catalogue/records.h"
+#include "catalogue/scanner.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace catlog {
+
+inline constexpr uint8_t scan_mask = attr_readonly | attr_directory | attr_archive;
+
+// True when a subdirectory found below `prefix` may be opened from its entry:
+// its own text (prefix + name + "\") names the same directory only when the
+// prefix ends with a separator or is a bare drive. "C:\MP3" followed by
+// "MP3X\" is another directory, C:\MP3MP3X\, and must be looked up by name.
+bool entries_lie_below(std::string_view prefix);
+
+struct scan_report {
+  std::string message;
+  int error;
+};
+
+// What one stretch of the walk found, in the order found. The songs are a
+// chain from the last found (`newest`) to the first (`oldest`).
+struct findings {
+  song* newest = nullptr;
+  song* oldest = nullptr;
+  int32_t namelength = 0;
+  // Most stretches report nothing; a parallel walk keeps a findings per
+  // subdirectory of a wide directory, so an empty one stays small.
+  std::unique_ptr<std::vector<scan_report>> reports;
+  bool out_of_memory = false;  // comes after `reports`: the walk stopped there
+  scan_outcome outcome = scan_outcome::complete;
+  // The directories entered, in walk order, when a parallel walk asks for
+  // them to find a directory that two of its stretches entered.
+  std::unique_ptr<std::vector<dir_id>> entered;
+};
+
+// Whether an error from a directory describes the tree (a folder that may
+// not be read, a name too long, a folder that is not there), which is
+// reported and skipped, or the machine (no descriptors, no memory, an I/O
+// error), which ends the job: a list made without that directory would drop
+// songs for no reason the tree shows.
+bool describes_the_tree(int error);
+
+// Prints the reports of `found` and its memory report, puts its songs at the
+// head of `person`'s chain and widens the catalogue's name length. Returns
+// the findings' outcome.
+scan_outcome join_findings(findings& found, catalogue& cat, people& person, console& con);
+
+// The walk. The path buffer is shared by every level: a level appends its
+// entry's name, recurses and cuts it off again, so a level costs a directory
+// entry and a search, never a copy of the whole path. Each directory is
+// entered once, however many links lead to it: the first arrival in walk
+// order wins.
+class walker {
+ public:
+  walker(arena& memory, findings& found, file_system& fs);
+
+  // Walks the whole tree under `prefix`; false when its search could not
+  // start (reported).
+  bool run(std::string_view prefix);
+
+  // Opens the search of the top of the tree; nullptr when it is reported
+  // (a missing drive or directory too). `path()` is then the prefix.
+  std::unique_ptr<dir_search> open_prefix(std::string_view prefix);
+
+  // Walks `subdir`, found by `parent`'s search under `path`, below the
+  // directories of `branch`, as the walk of the whole tree would (but for
+  // directories other stretches entered: see findings::entered).
+  void walk_below(dir_search& parent, const dir_entry& subdir, std::string_view path,
+                  const std::vector<dir_id>& branch);
+
+  // Marks the directory `search` reads as entered; false when it was
+  // already, and the walk passes it by.
+  bool enter_once(const dir_search& search);
+
+  // Records the directories entered in the findings (findings::entered).
+  void record_entered() { record_entered_ = true; }
+
+  // After reading a directory: reports a search that broke off.
+  void check_search(const dir_search& search);
+
+  // Opens the search of `subdir`, found by `parent`'s search, and leaves
+  // `path()` naming it; nullptr when it is reported or missing.
+  std::unique_ptr<dir_search> open_subdir(dir_search& parent, const dir_entry& subdir);
+
+  // Adds a song for `entry` to the findings; false when memory ran out.
+  bool add_song(const dir_entry& entry);
+
+  // Where what is found from now on goes.
+  void find_into(findings& found) { found_ = &found; }
+  // Songs found from now on may take `bytes` in all (their records and
+  // titles) before memory counts as run out, whatever the arena still has.
+  void limit_songs_to(size_t bytes) {
+    song_budget_ = bytes;
+    song_bytes_ = 0;
+  }
+  const std::string& path() const { return path_; }
+  // True when what was found last failed the job.
+  bool failed() const { return found_->outcome == scan_outcome::failed; }
+  void set_path(std::string_view path) { path_.assign(path); }
+
+ private:
+  void walk(dir_search& search);
+  void enter(dir_search& parent, const dir_entry& subdir);
+  bool prefix_fits();
+  void search_failed(int error);
+  void report_problem(int error);
+
+  arena& memory_;
+  findings* found_;
+  file_system& fs_;
+  size_t song_budget_ = static_cast<size_t>(-1);
+  size_t song_bytes_ = 0;
+  std::string path_;
+  dir_set entered_;  // every directory this walker entered, or was given above it
+  bool record_entered_ = false;
+};
+
+}  // namespace catlog
