@@ -5,6 +5,8 @@
 #include <numeric>
 #include <set>
 
+#include "platform/ascii.h"
+
 namespace catlog {
 
 namespace {
@@ -12,15 +14,13 @@ namespace {
 constexpr unsigned max_tail = 9999999;  // "~" and seven digits fill the 8 characters
 
 bool allowed(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  if (is_ascii_letter(c) || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string upper_case(std::string_view name) {
   std::string result(name);
-  std::transform(result.begin(), result.end(), result.begin(), upper);
+  std::transform(result.begin(), result.end(), result.begin(), ascii_upper);
   return result;
 }
 
@@ -34,7 +34,7 @@ basis basis_of(std::string_view name) {
   for (char c : name) {
     if (c == ' ') continue;
     if (c == '.' && kept.empty()) continue;
-    kept += c == '.' ? '.' : allowed(c) ? upper(c) : '_';
+    kept += c == '.' ? '.' : allowed(c) ? ascii_upper(c) : '_';
   }
   basis b;
   const size_t last_dot = kept.rfind('.');

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/dos_path.h"
 #include "platform/dos_pattern.h"
 #include "platform/errors.h"
@@ -26,19 +27,13 @@ using file_id = std::pair<uint64_t, uint64_t>;
 
 bool is_dot_entry(std::string_view name) { return name == "." || name == ".."; }
 
-std::string upper_ascii(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
-}
-
 // The name an entry goes by in this run.
 std::string name_of(const WIN32_FIND_DATAW& data, bool long_names) {
   std::string name = to_utf8(data.cFileName);
   if (long_names || is_dot_entry(name)) return name;
   if (data.cAlternateFileName[0] != L'\0') return to_utf8(data.cAlternateFileName);
-  return upper_ascii(std::move(name));
+  std::transform(name.begin(), name.end(), name.begin(), ascii_upper);
+  return name;
 }
 
 // The identity of the folder `folder` ("" for the current one), or a number
