@@ -8,6 +8,7 @@
 
 #include "catalogue/check.h"
 #include "catalogue/drive_list.h"
+#include "catalogue/progress.h"
 #include "catalogue/records.h"
 #include "catalogue/sort.h"
 #include "help.h"
@@ -28,10 +29,26 @@ bool option_is(std::string_view arg, char letter) {
 int catalogue_job(std::string_view list_path, file_system& fs, console& con,
                   size_t catalogue_memory) {
   catalogue cat(catalogue_memory);
-  const scan_outcome scanned = process_inf(cat, fs, con, fs.search_threads());
-  if (scanned == scan_outcome::failed) return exit_failed;
+  scan_progress progress(con);
+  cat.progress = &progress;
+  console& out = progress.output();
+  const scan_outcome scanned = process_inf(cat, fs, out, fs.search_threads());
+  if (scanned == scan_outcome::failed) {
+    progress.clear();
+    return exit_failed;
+  }
   sort_listing(cat.firstperson);
-  if (!display_listing(list_path, *cat.firstperson, cat.namelength, fs, con)) return exit_failed;
+  if (!display_listing(list_path, *cat.firstperson, cat.namelength, fs, out)) {
+    progress.clear();
+    return exit_failed;
+  }
+  uint64_t songs = 0;
+  uint64_t bytes = 0;
+  for (const song* s = cat.firstperson->firstsong; s; s = s->next) {
+    ++songs;
+    bytes += s->size;
+  }
+  progress.finish(songs, bytes, list_path);
   return scanned == scan_outcome::complete ? exit_done : exit_failed;
 }
 

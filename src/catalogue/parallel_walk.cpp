@@ -37,6 +37,7 @@ class split_walk {
   split_walk(catalogue& cat, file_system& fs, console& con, unsigned threads)
       : cat_(cat), fs_(fs), con_(con), threads_(threads), planner_(cat.memory, first_, fs) {
     planner_.record_entered();
+    planner_.show_progress_on(cat.progress);
   }
 
   scan_outcome run(people& person, std::string_view prefix, bool* searched) {
@@ -49,7 +50,7 @@ class split_walk {
       // it as it goes, so it does the tree again, and what the stretches
       // found is dropped. Links that lead back into the tree are rare.
       findings again;
-      walker(cat_.memory, again, fs_).run(prefix);
+      walker(cat_.memory, again, fs_).show_progress_on(cat_.progress).run(prefix);
       return join_findings(again, cat_, person, con_);
     }
     return join(person);
@@ -175,6 +176,7 @@ class split_walk {
       // Whether a subtree runs out of memory does not depend on what the
       // other threads took: each may take what the catalogue had left.
       walker w(memory, p.found, fs_);
+      w.show_progress_on(cat_.progress);
       w.limit_songs_to(limit_);
       w.record_entered();
       w.walk_below(*p.parent->search, p.entry, p.parent->path, p.parent->branch);

@@ -38,6 +38,8 @@ struct script {
   int32_t sock = 0;
 };
 
+class scan_progress;
+
 // Everything one "-c" run builds.
 struct catalogue {
   explicit catalogue(size_t memory_limit = static_cast<size_t>(-1)) : memory(memory_limit) {}
@@ -47,6 +49,8 @@ struct catalogue {
   people* firstperson = nullptr;
   // Width of the name column: the length of the longest title so far.
   int32_t namelength = 0;
+  // Where the walk shows how far it got to a person watching, when set.
+  scan_progress* progress = nullptr;
 };
 
 // Creates the `script` record and the run's `people` record at the head of

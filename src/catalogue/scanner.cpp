@@ -15,7 +15,7 @@ scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, fi
   if (threads > 1 && entries_lie_below(prefix))
     return parallel_walk(cat, person, prefix, fs, con, threads, searched);
   findings found;
-  const bool opened = walker(cat.memory, found, fs).run(prefix);
+  const bool opened = walker(cat.memory, found, fs).show_progress_on(cat.progress).run(prefix);
   if (searched) *searched = opened;
   return join_findings(found, cat, person, con);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "catalogue/progress.h"
 #include "platform/ascii.h"
 
 namespace catlog {
@@ -80,6 +81,7 @@ bool walker::enter_once(const dir_search& search) {
     if (!found_->entered) found_->entered = std::make_unique<std::vector<dir_id>>();
     found_->entered->push_back(id);
   }
+  if (progress_) progress_->folder_entered(path_);
   return true;
 }
 
@@ -124,6 +126,7 @@ bool walker::add_song(const dir_entry& entry) {
     return false;
   }
   ascii_lower_in_place(title);
+  if (progress_) progress_->song_found();
   s->title = title;
   s->size = entry.size;
   s->next = found_->newest;

@@ -92,6 +92,12 @@ class walker {
   // Records the directories entered in the findings (findings::entered).
   void record_entered() { record_entered_ = true; }
 
+  // Tells `progress` (when set) of each directory entered and song found.
+  walker& show_progress_on(scan_progress* progress) {
+    progress_ = progress;
+    return *this;
+  }
+
   // After reading a directory: reports a search that broke off.
   void check_search(const dir_search& search);
 
@@ -130,6 +136,7 @@ class walker {
   std::string path_;
   dir_set entered_;  // every directory this walker entered, or was given above it
   bool record_entered_ = false;
+  scan_progress* progress_ = nullptr;
 };
 
 }  // namespace catlog
