@@ -1,6 +1,6 @@
 // The catalogue job within tight process limits: the deepest tree the path
-// limit allows, in many subtrees so that every thread walks some of it, with
-// a 256 KB stack and 64 descriptors.
+// limit allows, walked by the threads, with a 256 KB stack and 64
+// descriptors.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -63,21 +63,15 @@ void expect_catalogue_of_every_chain(const temp_dir& dir, int chains, const std:
   }
 }
 
-TEST(DriverLimits, DeepestTreesOnEveryThreadWithA256KStack) {
+TEST(DriverLimits, DeepestTreesOnEveryThreadWithA256KStackAnd64Descriptors) {
   if (!stack_frames_as_shipped) GTEST_SKIP() << "stack use differs under AddressSanitizer";
   // More subtrees than the walk lays out before its threads start (sixteen
-  // per thread, at most four threads), so that a thread walks the deep ones.
+  // per thread, at most four threads), so that threads walk the deep ones,
+  // holding a search open at every level.
   constexpr int chains = 72;
   temp_dir dir;
   make_deepest_trees(dir, chains, 2);
-  expect_catalogue_of_every_chain(dir, chains, "ulimit -s 256");
-}
-
-TEST(DriverLimits, DeepestTreesWith64Descriptors) {
-  constexpr int chains = 3;
-  temp_dir dir;
-  make_deepest_trees(dir, chains, chains);
-  expect_catalogue_of_every_chain(dir, chains, "ulimit -n 64");
+  expect_catalogue_of_every_chain(dir, chains, "ulimit -s 256 && ulimit -n 64");
 }
 
 }  // namespace
