@@ -1,5 +1,6 @@
 #include "catalogue/drive_list.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -24,23 +25,35 @@ bool is_section_line(std::string_view line) {
 scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, file_system& fs,
                        console& con, description_index& descriptions, unsigned threads) {
   scan_outcome outcome = scan_outcome::complete;
-  size_t pos = 0;
-  while (pos < line.size()) {
-    size_t begin = line.find_first_not_of('=', pos);
-    if (begin == std::string_view::npos) break;
-    size_t end = line.find('=', begin);
-    if (end == std::string_view::npos) end = line.size();
-    std::string_view token = line.substr(begin, end - begin);
-    if (token.size() >= 2 && token[1] == ':') {
-      outcome = worse(outcome, get_dir(cat, person, token, fs, con, descriptions, threads));
-      if (outcome == scan_outcome::failed) break;
-    }
-    pos = end;
+  drive_line_tokens tokens(line);
+  std::string_view token;
+  while (tokens.next(token)) {
+    outcome = worse(outcome, get_dir(cat, person, token, fs, con, descriptions, threads));
+    if (outcome == scan_outcome::failed) break;
   }
   return outcome;
 }
 
 }  // namespace
+
+drive_line_tokens::drive_line_tokens(std::string_view line) : rest_(line) {
+  if (!rest_.empty() && rest_.back() == '\n') rest_.remove_suffix(1);
+  if (is_section_line(rest_)) rest_ = {};
+}
+
+bool drive_line_tokens::next(std::string_view& token) {
+  for (;;) {
+    size_t begin = rest_.find_first_not_of('=');
+    if (begin == std::string_view::npos) {
+      rest_ = {};
+      return false;
+    }
+    size_t end = std::min(rest_.find('=', begin), rest_.size());
+    token = rest_.substr(begin, end - begin);
+    rest_.remove_prefix(end);
+    if (token.size() >= 2 && token[1] == ':') return true;
+  }
+}
 
 scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
                          description_index& descriptions, unsigned threads) {
@@ -61,8 +74,6 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con,
   scan_outcome outcome = scan_outcome::complete;
   std::string_view line;
   while (reader.next(line)) {
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    if (is_section_line(line)) continue;
     outcome = worse(outcome, scan_line(line, cat, person, fs, con, descriptions, threads));
     if (outcome == scan_outcome::failed) return outcome;
   }
