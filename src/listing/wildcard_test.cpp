@@ -144,6 +144,40 @@ TEST(Wildcard, AgreesWithTheDefinitionOnRandomInput) {
   EXPECT_LT(matched, total - total / 20);
 }
 
+TEST(Wildcard, AgreesWithTheDefinitionOnLongPieces) {
+  // Pieces of up to 300 characters span several words of the scan's state;
+  // texts of few distinct bytes give many partial matches that fail late,
+  // and a rare "b" makes the search jump.
+  constexpr std::string_view text_alphabet = "aaaaAAAA  b";
+  std::mt19937 rng(77);
+  size_t matched = 0;
+  size_t total = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string base = random_text(rng, text_alphabet, 300);
+    std::string pat;
+    // A few stars at random places; most characters kept, some turned to "?".
+    for (char c : base) {
+      const unsigned roll = rng() % 100;
+      if (roll < 2) pat += '*';
+      pat += roll < 30 ? '?' : c;
+    }
+    if (rng() % 2) pat.insert(0, 1, '*');
+    if (rng() % 2) pat += '*';
+    // The text is the base itself, a copy with a byte changed, or another
+    // text with a copy of the base inside it.
+    std::string str = base;
+    if (round % 3 == 1 && !str.empty()) str[rng() % str.size()] ^= 1;
+    if (round % 3 == 2) str = random_text(rng, text_alphabet, 200) + base + "aa";
+    const bool expected = reference_match(pat, str);
+    matched += expected;
+    ++total;
+    ASSERT_EQ(wildcard(pat).matches(str), expected)
+        << "pattern [" << pat << "] text [" << str << "]";
+  }
+  EXPECT_GT(matched, total / 20);
+  EXPECT_LT(matched, total - total / 20);
+}
+
 TEST(Wildcard, ManyStarsAgainstLongLinesFinish) {
   // Backtracking over every star would not finish these in any useful time.
   const std::string as(1023, 'a');
