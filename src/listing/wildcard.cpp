@@ -96,61 +96,81 @@ struct scan_plan {
   size_t anchor_offset;
 };
 
-// The first match of a piece of `size` characters at or after `at` that ends
-// by `stop`, with the state in `Words` words; see find_core.
+// The state of a scan over `Words` words, or over words_ words held in a
+// vector when Words is 0. Bit j of word w: the last 64 w + j + 1 bytes match
+// the piece's first ones.
 template <size_t Words>
-const char* scan(const scan_plan& plan, anchor_search& anchors, const char* at, const char* stop,
-                 bool near) {
-  const uint64_t hit = one << ((plan.size - 1) % 64);
-  // Bit j of word w: the last 64 w + j + 1 bytes match the piece's first ones.
-  uint64_t state[Words] = {};
-  for (;;) {
-    if (static_cast<size_t>(stop - at) < plan.size) return nullptr;
-    const char* anchor = anchors.next(at + plan.anchor_offset, near);
-    if (!anchor) return nullptr;
-    at = anchor - plan.anchor_offset;
+class scan_state {
+ public:
+  explicit scan_state(size_t) {}
+  // Takes the next byte's masks; returns whether a partial match is under way.
+  bool step(const uint64_t* mask) {
+    uint64_t carry = 1;
     uint64_t any = 0;
-    do {
-      if (at == stop) return nullptr;
-      const uint64_t* mask = plan.masks + static_cast<unsigned char>(*at++) * Words;
-      uint64_t carry = 1;
-      any = 0;
-      for (size_t w = 0; w < Words; ++w) {
-        const uint64_t before = state[w];
-        state[w] = ((before << 1) | carry) & mask[w];
-        carry = before >> 63;
-        any |= state[w];
-      }
-      if (state[Words - 1] & hit) return at - plan.size;
-    } while (any != 0);
+    for (size_t w = 0; w < Words; ++w) {
+      const uint64_t before = bits_[w];
+      bits_[w] = ((before << 1) | carry) & mask[w];
+      carry = before >> 63;
+      any |= bits_[w];
+    }
+    return any != 0;
   }
-}
+  uint64_t last() const { return bits_[Words - 1]; }
+  size_t words() const { return Words; }
 
-// scan for pieces longer than any chat line can carry (over 512 characters),
-// with the state in a vector.
-const char* scan_wide(const scan_plan& plan, size_t words, anchor_search& anchors, const char* at,
-                      const char* stop, bool near) {
-  const uint64_t hit = one << ((plan.size - 1) % 64);
-  std::vector<uint64_t> state(words, 0);
-  for (;;) {
-    if (static_cast<size_t>(stop - at) < plan.size) return nullptr;
-    const char* anchor = anchors.next(at + plan.anchor_offset, near);
-    if (!anchor) return nullptr;
-    at = anchor - plan.anchor_offset;
+ private:
+  uint64_t bits_[Words] = {};
+};
+
+template <>
+class scan_state<0> {
+ public:
+  explicit scan_state(size_t words) : bits_(words, 0) {}
+  bool step(const uint64_t* mask) {
+    uint64_t carry = 1;
     uint64_t any = 0;
-    do {
-      if (at == stop) return nullptr;
-      const uint64_t* mask = plan.masks + static_cast<unsigned char>(*at++) * words;
-      uint64_t carry = 1;
-      any = 0;
-      for (size_t w = 0; w < words; ++w) {
-        const uint64_t before = state[w];
-        state[w] = ((before << 1) | carry) & mask[w];
-        carry = before >> 63;
-        any |= state[w];
-      }
-      if (state[words - 1] & hit) return at - plan.size;
-    } while (any != 0);
+    for (uint64_t& bits : bits_) {
+      const uint64_t before = bits;
+      bits = ((before << 1) | carry) & mask[&bits - bits_.data()];
+      carry = before >> 63;
+      any |= bits;
+    }
+    return any != 0;
+  }
+  uint64_t last() const { return bits_.back(); }
+  size_t words() const { return bits_.size(); }
+
+ private:
+  std::vector<uint64_t> bits_;
+};
+
+// The first match of a piece of `size` characters at or after `at` that ends
+// by `stop`; see find_core. Near the piece before, the scan goes byte by byte
+// for a few bytes before it starts to jump.
+template <size_t Words>
+const char* scan(const scan_plan& plan, size_t words, anchor_search& anchors, const char* at,
+                 const char* stop, bool near) {
+  const uint64_t hit = one << ((plan.size - 1) % 64);
+  scan_state<Words> state(words);
+  const size_t stride = state.words();
+  bool under_way = false;
+  if (near) {
+    const char* near_end = at + std::min<size_t>(near_span, stop - at);
+    while (at < near_end) {
+      under_way = state.step(plan.masks + static_cast<unsigned char>(*at++) * stride);
+      if (state.last() & hit) return at - plan.size;
+    }
+  }
+  for (;;) {
+    if (!under_way) {
+      if (static_cast<size_t>(stop - at) < plan.size) return nullptr;
+      const char* anchor = anchors.next(at + plan.anchor_offset, near);
+      if (!anchor) return nullptr;
+      at = anchor - plan.anchor_offset;
+    }
+    if (at == stop) return nullptr;
+    under_way = state.step(plan.masks + static_cast<unsigned char>(*at++) * stride);
+    if (state.last() & hit) return at - plan.size;
   }
 }
 
@@ -269,23 +289,23 @@ const char* wildcard::find_core(const core& c, const char* from, const char* sto
     case 0:
       return anchors.next(from, near);
     case 1:
-      return scan<1>(plan, anchors, from, stop, near);
+      return scan<1>(plan, c.words, anchors, from, stop, near);
     case 2:
-      return scan<2>(plan, anchors, from, stop, near);
+      return scan<2>(plan, c.words, anchors, from, stop, near);
     case 3:
-      return scan<3>(plan, anchors, from, stop, near);
+      return scan<3>(plan, c.words, anchors, from, stop, near);
     case 4:
-      return scan<4>(plan, anchors, from, stop, near);
+      return scan<4>(plan, c.words, anchors, from, stop, near);
     case 5:
-      return scan<5>(plan, anchors, from, stop, near);
+      return scan<5>(plan, c.words, anchors, from, stop, near);
     case 6:
-      return scan<6>(plan, anchors, from, stop, near);
+      return scan<6>(plan, c.words, anchors, from, stop, near);
     case 7:
-      return scan<7>(plan, anchors, from, stop, near);
+      return scan<7>(plan, c.words, anchors, from, stop, near);
     case 8:
-      return scan<8>(plan, anchors, from, stop, near);
+      return scan<8>(plan, c.words, anchors, from, stop, near);
     default:
-      return scan_wide(plan, c.words, anchors, from, stop, near);
+      return scan<0>(plan, c.words, anchors, from, stop, near);
   }
 }
 
