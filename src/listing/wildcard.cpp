@@ -322,14 +322,29 @@ bool wildcard::matches(std::string_view text) const {
     const core& c = cores_[i];
     if (static_cast<size_t>(stop - pos) < c.skip + c.size) return false;
     pos += c.skip;
-    if (c.words == 0 && i > 0) {
-      // With many stars the next piece is often a letter just ahead: a look
-      // here costs less than any call.
+    if (i > 0 && c.words <= 1) {
+      // With many stars the next piece often lies just ahead: a look here,
+      // byte by byte, costs less than any call. A miss hands the same bytes
+      // to find_core, once per piece.
       const char* near_end = pos + std::min<size_t>(near_span, stop - pos);
-      while (pos < near_end && *pos != c.anchor_lower && *pos != c.anchor_upper) ++pos;
-      if (pos < near_end) {
-        ++pos;
-        continue;
+      const char* at = pos;
+      if (c.words == 0) {
+        while (at < near_end && *at != c.anchor_lower && *at != c.anchor_upper) ++at;
+        if (at < near_end) {
+          pos = at + 1;
+          continue;
+        }
+      } else {
+        const uint64_t* masks = masks_.data() + c.masks_at;
+        const uint64_t hit = one << (c.size - 1);
+        uint64_t state = 0;
+        while (at < near_end && !(state & hit)) {
+          state = ((state << 1) | 1) & masks[static_cast<unsigned char>(*at++)];
+        }
+        if (state & hit) {
+          pos = at;
+          continue;
+        }
       }
     }
     // The first piece has no reason to lie near the start.
