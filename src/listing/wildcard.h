@@ -11,14 +11,14 @@
 // - the empty pattern matches only the empty text, "*" matches every text.
 //
 // These are the results of the plain recursive definition (a "*" first tries
-// to match nothing, then one more character, and so on), but the time is at
-// most proportional to pattern length times text length, whatever the pattern:
-// a pattern comes from whoever types a search request, and backtracking over
-// many stars would let one request hang the tool.
+// to match nothing, then one more character, and so on), without its
+// backtracking: a pattern comes from whoever types a search request, and
+// backtracking over many stars would let one request hang the tool. patimat
+// takes at most pattern length times text length; a prepared `wildcard`, which
+// the list search uses, is linear in the text.
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
