@@ -267,6 +267,18 @@ wildcard::wildcard(std::string_view pattern) {
     start = star + 1;
   }
   final_skip_ = skip;
+  for (size_t i = 1; i < cores_.size();) {
+    size_t j = i;
+    while (j < cores_.size() && cores_[j].size == 1) ++j;
+    if (j - i >= min_letters_run) {
+      cores_[i].letters_run = j - i;
+      cores_[i].letters_at = letters_.size();
+      for (size_t k = i; k < j; ++k) {
+        letters_.push_back({static_cast<unsigned char>(cores_[k].anchor_upper), cores_[k].skip});
+      }
+    }
+    i = j > i ? j : i + 1;
+  }
 }
 
 bool wildcard::literals_at(const std::vector<literal>& literals, const char* text) {
@@ -321,6 +333,22 @@ bool wildcard::matches(std::string_view text) const {
   const char* stop = end - tail_size_;
   for (size_t i = 0; i < cores_.size(); ++i) {
     const core& c = cores_[i];
+    if (c.letters_run > 0) {
+      // "*a*b?*c*...": one pass over the text that takes each next letter as
+      // it comes costs the same whatever the number of stars.
+      const letter* l = letters_.data() + c.letters_at;
+      const letter* const l_end = l + c.letters_run;
+      for (; l < l_end; ++l) {
+        if (static_cast<size_t>(stop - pos) <= l->skip) return false;
+        pos += l->skip;
+        while (upper(*pos) != l->upper) {
+          if (++pos == stop) return false;
+        }
+        ++pos;
+      }
+      i += c.letters_run - 1;
+      continue;
+    }
     if (static_cast<size_t>(stop - pos) < c.skip + c.size) return false;
     pos += c.skip;
     if (i > 0 && c.words <= 1) {

@@ -71,7 +71,18 @@ class wildcard {
     size_t anchor_offset = 0;
     char anchor_lower = 0;
     char anchor_upper = 0;
+    // On the first core of a run of one-character cores after the first core
+    // ("*a*b?*c*..."): how many there are and where they start in letters_.
+    size_t letters_run = 0;
+    size_t letters_at = 0;
   };
+  // A one-character core in a run: its letter, upper case, and its skip.
+  struct letter {
+    unsigned char upper;
+    size_t skip;
+  };
+  // Runs of at least this many one-character cores are matched in one pass.
+  static constexpr size_t min_letters_run = 4;
 
   static bool literals_at(const std::vector<literal>& literals, const char* text);
   const char* find_core(const core& c, const char* from, const char* stop, bool near) const;
@@ -83,6 +94,7 @@ class wildcard {
   std::vector<literal> head_;
   std::vector<literal> tail_;
   std::vector<core> cores_;
+  std::vector<letter> letters_;
   size_t final_skip_ = 0;  // "?" after the last core's last literal
   // Bit j of the mask of byte b for a core: its character j accepts b.
   std::vector<uint64_t> masks_;
