@@ -39,6 +39,9 @@ size_t commonness(char folded) {
 // Bytes looked at one by one before memchr is called: the next piece tends
 // to lie just ahead, where a plain look costs less than starting memchr.
 constexpr size_t near_span = 16;
+// Pieces of up to this many characters are tried at each place of their
+// anchor byte instead of scanned.
+constexpr size_t short_core = 8;
 
 // Finds the next place of a byte in either letter case. `from` never moves
 // back between calls, so a memchr hit that still lies ahead is kept rather
@@ -298,6 +301,21 @@ const char* wildcard::find_core(const core& c, const char* from, const char* sto
   // Anchor places of the matches that end by `stop`.
   anchor_search anchors(c.anchor_lower, c.anchor_upper, stop - c.size + c.anchor_offset + 1);
   const scan_plan plan{masks_.data() + c.masks_at, c.size, c.anchor_offset};
+  if (c.size <= short_core) {
+    // Trying each place of the anchor costs at most short_core byte tests, and
+    // the places tried never overlap: a short piece is found as fast without
+    // a scan, and most lines end the search in the first memchr.
+    if (c.size == 1) return anchors.next(from, near);
+    const uint64_t* masks = plan.masks;
+    for (const char* anchor = anchors.next(from + c.anchor_offset, near); anchor;
+         anchor = anchors.next(anchor + 1, near)) {
+      const char* at = anchor - c.anchor_offset;
+      size_t j = 0;
+      while (j < c.size && (masks[static_cast<unsigned char>(at[j])] >> j & 1)) ++j;
+      if (j == c.size) return at;
+    }
+    return nullptr;
+  }
   switch (c.words) {
     case 0:
       return anchors.next(from, near);
