@@ -44,10 +44,12 @@ Boolean_T xstrincmp(const char* pat, const char* str);
 // one before: that place leaves the most room for the rest, so no other needs
 // to be tried, and it is the place the recursive definition settles on. A
 // piece's leading and trailing "?" only move where the search starts, so a
-// piece is searched from its first to its last literal character, with a
-// bit-parallel (shift-and) scan in which a "?" accepts every byte, and memchr
-// jumps to the piece's rarest literal byte whenever no partial match is under
-// way.
+// piece is searched from its first to its last literal character: one of up to
+// 8 characters by a try at each place of its rarest literal byte (found with
+// memchr), a longer one by a bit-parallel (shift-and) scan in which a "?"
+// accepts every byte and which jumps with memchr to the rarest literal byte
+// whenever no partial match is under way. Runs of one-character pieces are
+// matched in one pass.
 class wildcard {
  public:
   explicit wildcard(std::string_view pattern);
