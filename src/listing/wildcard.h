@@ -53,6 +53,9 @@ Boolean_T xstrincmp(const char* pat, const char* str);
 class wildcard {
  public:
   explicit wildcard(std::string_view pattern);
+  // The cores point into masks_, which a copy would not share.
+  wildcard(const wildcard&) = delete;
+  wildcard& operator=(const wildcard&) = delete;
 
   bool matches(std::string_view text) const;
 
@@ -64,10 +67,12 @@ class wildcard {
   };
   // A piece between stars, from its first to its last literal character.
   struct core {
-    size_t skip = 0;      // characters any byte fills before it: "?" before it
-    size_t size = 0;      //   and after the piece before it, and "?"-only pieces
-    size_t words = 0;     // 64-bit words of its scan state
-    size_t masks_at = 0;  // its 256 x words masks in masks_
+    size_t skip = 0;                  // characters any byte fills before it: "?" before it
+    size_t size = 0;                  //   and after the piece before it, and "?"-only pieces
+    size_t words = 0;                 // 64-bit words of its scan state
+    size_t masks_at = 0;              // its 256 x words masks in masks_
+    const uint64_t* masks = nullptr;  // the same, once every core is built
+    uint64_t hit = 0;                 // the bit of its last character
     // The literal byte that memchr looks for, in both letter cases, and its
     // offset in the core.
     size_t anchor_offset = 0;
