@@ -270,6 +270,10 @@ wildcard::wildcard(std::string_view pattern) {
     start = star + 1;
   }
   final_skip_ = skip;
+  for (core& c : cores_) {
+    c.masks = masks_.data() + c.masks_at;
+    c.hit = one << ((c.size - 1) % 64);
+  }
   for (size_t i = 1; i < cores_.size();) {
     size_t j = i;
     while (j < cores_.size() && cores_[j].size == 1) ++j;
@@ -300,7 +304,7 @@ const char* wildcard::find_core(const core& c, const char* from, const char* sto
   if (static_cast<size_t>(stop - from) < c.size) return nullptr;
   // Anchor places of the matches that end by `stop`.
   anchor_search anchors(c.anchor_lower, c.anchor_upper, stop - c.size + c.anchor_offset + 1);
-  const scan_plan plan{masks_.data() + c.masks_at, c.size, c.anchor_offset};
+  const scan_plan plan{c.masks, c.size, c.anchor_offset};
   if (c.size <= short_core) {
     // Trying each place of the anchor costs at most short_core byte tests, and
     // the places tried never overlap: a short piece is found as fast without
@@ -382,8 +386,8 @@ bool wildcard::matches(std::string_view text) const {
           continue;
         }
       } else {
-        const uint64_t* masks = masks_.data() + c.masks_at;
-        const uint64_t hit = one << (c.size - 1);
+        const uint64_t* masks = c.masks;
+        const uint64_t hit = c.hit;
         uint64_t state = 0;
         while (at < near_end && !(state & hit)) {
           state = ((state << 1) | 1) & masks[static_cast<unsigned char>(*at++)];
