@@ -385,6 +385,19 @@ bool wildcard::matches(std::string_view text) const {
           pos = at + 1;
           continue;
         }
+      } else if (c.size <= short_core) {
+        // As in find_core, a short piece is tried at each place in turn.
+        const uint64_t* masks = c.masks;
+        const char* last = std::min(near_end, stop - c.size + 1);
+        for (; at < last; ++at) {
+          size_t j = 0;
+          while (j < c.size && (masks[static_cast<unsigned char>(at[j])] >> j & 1)) ++j;
+          if (j == c.size) break;
+        }
+        if (at < last) {
+          pos = at + c.size;
+          continue;
+        }
       } else {
         const uint64_t* masks = c.masks;
         const uint64_t hit = c.hit;
