@@ -321,8 +321,6 @@ const char* wildcard::find_core(const core& c, const char* from, const char* sto
     return nullptr;
   }
   switch (c.words) {
-    case 0:
-      return anchors.next(from, near);
     case 1:
       return scan<1>(plan, c.words, anchors, from, stop, near);
     case 2:
