@@ -127,7 +127,7 @@ class drive_list_check {
   void check_prefix(std::string_view prefix, size_t line) {
     ++prefixes_;
     const std::string scans = "scans " + quoted(prefix);
-    auto [first, fresh] = seen_.try_emplace(std::string(prefix), line, false);
+    auto [first, fresh] = seen_.try_emplace(std::string(prefix), first_seen{line, false});
     if (fresh) {
       first->second.ok = check_folder(prefix, line, scans);
     } else {

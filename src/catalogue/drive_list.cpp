@@ -1,5 +1,6 @@
 #include "catalogue/drive_list.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -22,26 +23,38 @@ struct prefix_count {
 scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, file_system& fs,
                        console& con, unsigned threads, prefix_count& prefixes) {
   scan_outcome outcome = scan_outcome::complete;
-  size_t pos = 0;
-  while (pos < line.size()) {
-    size_t begin = line.find_first_not_of('=', pos);
-    if (begin == std::string_view::npos) break;
-    size_t end = line.find('=', begin);
-    if (end == std::string_view::npos) end = line.size();
-    std::string_view token = line.substr(begin, end - begin);
-    if (token.size() >= 2 && token[1] == ':') {
-      bool searched = false;
-      outcome = worse(outcome, get_dir(cat, person, token, fs, con, threads, &searched));
-      ++prefixes.configured;
-      if (searched) ++prefixes.searched;
-      if (outcome == scan_outcome::failed) break;
-    }
-    pos = end;
+  drive_line_tokens tokens(line);
+  std::string_view token;
+  while (tokens.next(token)) {
+    bool searched = false;
+    outcome = worse(outcome, get_dir(cat, person, token, fs, con, threads, &searched));
+    ++prefixes.configured;
+    if (searched) ++prefixes.searched;
+    if (outcome == scan_outcome::failed) break;
   }
   return outcome;
 }
 
 }  // namespace
+
+drive_line_tokens::drive_line_tokens(std::string_view line) : rest_(line) {
+  if (!rest_.empty() && rest_.back() == '\n') rest_.remove_suffix(1);
+  if (is_section_line(rest_)) rest_ = {};
+}
+
+bool drive_line_tokens::next(std::string_view& token) {
+  for (;;) {
+    size_t begin = rest_.find_first_not_of('=');
+    if (begin == std::string_view::npos) {
+      rest_ = {};
+      return false;
+    }
+    size_t end = std::min(rest_.find('=', begin), rest_.size());
+    token = rest_.substr(begin, end - begin);
+    rest_.remove_prefix(end);
+    if (token.size() >= 2 && token[1] == ':') return true;
+  }
+}
 
 scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned threads) {
   if (!setup_catalogue(cat)) {
@@ -62,8 +75,6 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned
   prefix_count prefixes;
   std::string_view line;
   while (reader.next(line)) {
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    if (is_section_line(line)) continue;
     outcome = worse(outcome, scan_line(line, cat, person, fs, con, threads, prefixes));
     if (outcome == scan_outcome::failed) return outcome;
   }

@@ -3,12 +3,31 @@
 // file (drives.ini) and scans every configured path prefix, then stores the
 // owner's checksum.
 
+#include <string_view>
+
 #include "catalogue/records.h"
 #include "catalogue/scanner.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace catlog {
+
+// The path tokens of one line of drives.ini as the line reader yields it:
+// one trailing line end is dropped, a line equal to "[DRIVES]" in any ASCII
+// letter case has none, and any other line is split at runs of "=" (no empty
+// tokens, no trimming); the tokens whose second character is ":" are path
+// tokens, the rest are passed over. The tokens view `line`.
+class drive_line_tokens {
+ public:
+  explicit drive_line_tokens(std::string_view line);
+
+  // Sets `token` to the next path token and returns true, or returns false
+  // when the line holds no more.
+  bool next(std::string_view& token);
+
+ private:
+  std::string_view rest_;
+};
 
 // Reads drives.ini from the current directory with the line reader:
 // - one trailing line end is dropped from each line;

@@ -7,45 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "testing/wildcard_reference.h"
+
 namespace catlog {
 namespace {
-
-// The matcher's definition, written as plainly as possible: a "*" first takes
-// nothing, then one more character at a time. The memo only spares the test
-// the exponential time; it does not change what the recursion computes.
-class reference_matcher {
- public:
-  reference_matcher(std::string_view pat, std::string_view str)
-      : pat_(pat), str_(str), memo_((pat.size() + 1) * (str.size() + 1), -1) {}
-
-  bool match() { return match(0, 0); }
-
- private:
-  static char up(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-  bool match(size_t p, size_t s) {
-    int8_t& known = memo_[p * (str_.size() + 1) + s];
-    if (known < 0) known = compute(p, s);
-    return known;
-  }
-
-  bool compute(size_t p, size_t s) {
-    const bool str_end = s == str_.size();
-    if (p == pat_.size()) return str_end;
-    if (pat_[p] == '*') return match(p + 1, s) || (!str_end && match(p, s + 1));
-    if (str_end) return false;
-    if (pat_[p] == '?') return match(p + 1, s + 1);
-    return up(pat_[p]) == up(str_[s]) && match(p + 1, s + 1);
-  }
-
-  std::string_view pat_;
-  std::string_view str_;
-  std::vector<int8_t> memo_;
-};
-
-bool reference(std::string_view pat, std::string_view str) {
-  return reference_matcher(pat, str).match();
-}
 
 // Every implementation that must agree, for one pattern and text.
 void expect_all(std::string_view pat, std::string_view str, bool expected, const char* what) {
@@ -95,7 +60,8 @@ TEST(Wildcard, MatchesTheDefinedCases) {
       {"*SONGHARBOR script*", "*List made by #songharbor SCRIPT.\n", true},  //
   };
   for (const match_case& c : cases) {
-    EXPECT_EQ(reference(c.pat, c.str), c.expected) << "reference: " << c.pat << " / " << c.str;
+    EXPECT_EQ(reference_match(c.pat, c.str), c.expected)
+        << "reference: " << c.pat << " / " << c.str;
     expect_all(c.pat, c.str, c.expected, c.pat);
   }
 }
@@ -165,7 +131,7 @@ TEST(Wildcard, AgreesWithTheDefinitionOnRandomInput) {
     } else {
       pat = random_text(rng, pattern_alphabet, 8);
     }
-    const bool expected = reference(pat, str);
+    const bool expected = reference_match(pat, str);
     matched += expected;
     ++total;
     ASSERT_EQ(patimat(pat, str), expected ? True_ : False_)
@@ -174,6 +140,40 @@ TEST(Wildcard, AgreesWithTheDefinitionOnRandomInput) {
         << "pattern [" << pat << "] text [" << str << "]";
   }
   // Guard against a generator that only ever produces one answer.
+  EXPECT_GT(matched, total / 20);
+  EXPECT_LT(matched, total - total / 20);
+}
+
+TEST(Wildcard, AgreesWithTheDefinitionOnLongPieces) {
+  // Pieces of up to 300 characters span several words of the scan's state;
+  // texts of few distinct bytes give many partial matches that fail late,
+  // and a rare "b" makes the search jump.
+  constexpr std::string_view text_alphabet = "aaaaAAAA  b";
+  std::mt19937 rng(77);
+  size_t matched = 0;
+  size_t total = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string base = random_text(rng, text_alphabet, 300);
+    std::string pat;
+    // A few stars at random places; most characters kept, some turned to "?".
+    for (char c : base) {
+      const unsigned roll = rng() % 100;
+      if (roll < 2) pat += '*';
+      pat += roll < 30 ? '?' : c;
+    }
+    if (rng() % 2) pat.insert(0, 1, '*');
+    if (rng() % 2) pat += '*';
+    // The text is the base itself, a copy with a byte changed, or another
+    // text with a copy of the base inside it.
+    std::string str = base;
+    if (round % 3 == 1 && !str.empty()) str[rng() % str.size()] ^= 1;
+    if (round % 3 == 2) str = random_text(rng, text_alphabet, 200) + base + "aa";
+    const bool expected = reference_match(pat, str);
+    matched += expected;
+    ++total;
+    ASSERT_EQ(wildcard(pat).matches(str), expected)
+        << "pattern [" << pat << "] text [" << str << "]";
+  }
   EXPECT_GT(matched, total / 20);
   EXPECT_LT(matched, total - total / 20);
 }

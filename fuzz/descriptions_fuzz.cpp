@@ -1,0 +1,79 @@
+// The description pass (one read of desc.ini matched against the titles the
+// scan found) against the plain lookup it replaced: desc.ini read anew from
+// its start for every song, the first line whose key is the title winning.
+//
+// Input: titles, one per line, then a byte 0xFF, then the bytes of desc.ini.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/description.h"
+#include "catalogue/records.h"
+#include "platform/ascii.h"
+#include "platform/console.h"
+#include "platform/text_file.h"
+#include "testing/memory_file_system.h"
+
+namespace {
+
+std::optional<std::string> plain_lookup(const std::string& desc_ini, std::string_view title) {
+  auto source = catlog::make_memory_source(desc_ini);
+  catlog::line_reader reader(*source);
+  std::string_view line;
+  while (reader.next(line)) {
+    const size_t cut = line.find('=');
+    if (cut == std::string_view::npos || line.substr(0, cut) != title) continue;
+    std::string_view description = line.substr(cut + 1);
+    // A Ctrl-Z would end the list for its own reader: the description ends there.
+    const size_t z = description.find('\x1a');
+    if (z != std::string_view::npos) description = description.substr(0, z);
+    return std::string(description);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t split = input.find('\xff');
+  if (split == std::string_view::npos) return 0;
+  const std::string desc_ini(input.substr(split + 1));
+
+  catlog::catalogue cat;
+  if (!catlog::setup_catalogue(cat)) std::abort();
+  std::vector<std::string> titles;
+  std::string_view rest = input.substr(0, split);
+  while (!rest.empty() && titles.size() < 64) {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    std::string title(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    // Titles are what a scan makes: no NUL, lower case.
+    if (title.empty() || title.find('\0') != std::string::npos) continue;
+    char* text = cat.memory.copy(title);
+    catlog::ascii_lower_in_place(text);
+    auto* s = cat.memory.make<catlog::song>();
+    s->title = text;
+    s->next = cat.firstperson->firstsong;
+    cat.firstperson->firstsong = s;
+  }
+
+  catlog::memory_file_system fs;
+  fs.add_text_file("C:\\desc.ini", desc_ini);
+  catlog::captured_console con;
+  if (catlog::attach_descriptions(*cat.firstperson, cat.memory, fs, con, "desc.ini") !=
+      catlog::scan_outcome::complete) {
+    std::abort();
+  }
+  for (const catlog::song* s = cat.firstperson->firstsong; s; s = s->next) {
+    const std::optional<std::string> expected = plain_lookup(desc_ini, s->title);
+    if (expected.has_value() != s->has_description()) std::abort();
+    if (expected && *expected != s->description) std::abort();
+  }
+  return 0;
+}

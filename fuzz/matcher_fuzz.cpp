@@ -1,0 +1,23 @@
+// The wildcard matcher against its plain recursive definition. The first two
+// bytes give the pattern's length; the pattern and then the text follow.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "listing/wildcard.h"
+#include "testing/wildcard_reference.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  std::string_view rest(reinterpret_cast<const char*>(data) + 2, size - 2);
+  const size_t pattern_size = (data[0] | data[1] << 8) % (rest.size() + 1);
+  const std::string_view pat = rest.substr(0, pattern_size);
+  const std::string_view str = rest.substr(pattern_size);
+
+  const bool expected = catlog::reference_match(pat, str);
+  if (catlog::wildcard(pat).matches(str) != expected) std::abort();
+  if (catlog::patimat(pat, str) != (expected ? catlog::True_ : catlog::False_)) std::abort();
+  return 0;
+}
