@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <climits>
-#include <regex>
 #include <cstring>
+#include <regex>
 #include <vector>
 
 #include "testing/temp_dir.h"
