@@ -30,7 +30,8 @@ int catalogue_job(std::string_view list_path, file_system& fs, console& con,
                   size_t catalogue_memory) {
   catalogue cat(catalogue_memory);
   scan_progress progress(con);
-  cat.progress = &progress;
+  // The walk reports to it only where a person watches.
+  if (progress.shown()) cat.progress = &progress;
   console& out = progress.output();
   const scan_outcome scanned = process_inf(cat, fs, out, fs.search_threads());
   if (scanned == scan_outcome::failed) {
@@ -42,13 +43,15 @@ int catalogue_job(std::string_view list_path, file_system& fs, console& con,
     progress.clear();
     return exit_failed;
   }
-  uint64_t songs = 0;
-  uint64_t bytes = 0;
-  for (const song* s = cat.firstperson->firstsong; s; s = s->next) {
-    ++songs;
-    bytes += s->size;
+  if (progress.shown()) {
+    uint64_t songs = 0;
+    uint64_t bytes = 0;
+    for (const song* s = cat.firstperson->firstsong; s; s = s->next) {
+      ++songs;
+      bytes += s->size;
+    }
+    progress.finish(songs, bytes, list_path);
   }
-  progress.finish(songs, bytes, list_path);
   return scanned == scan_outcome::complete ? exit_done : exit_failed;
 }
 

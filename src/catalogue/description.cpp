@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,27 +17,140 @@ namespace {
 
 constexpr char end_of_text = 26;
 
-struct titled_song {
-  std::string_view title;
-  song* s;
-};
-
-// The songs in byte order of their titles, equal titles side by side.
-std::vector<titled_song> songs_by_title(people& person) {
-  std::vector<titled_song> songs;
-  for (song* s = person.firstsong; s; s = s->next) songs.push_back({s->title, s});
-  std::sort(songs.begin(), songs.end(),
-            [](const titled_song& a, const titled_song& b) { return a.title < b.title; });
-  return songs;
+uint64_t mix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111eb;
+  x ^= x >> 31;
+  return x;
 }
 
-size_t distinct_titles(const std::vector<titled_song>& songs) {
-  size_t count = 0;
-  for (size_t i = 0; i < songs.size(); ++i) {
-    if (i == 0 || songs[i].title != songs[i - 1].title) ++count;
+// Drawn once per run: nobody who writes a desc.ini or names the files of a
+// tree knows it.
+uint64_t run_seed() {
+  static const uint64_t seed =
+      (uint64_t{std::random_device{}()} << 32 | std::random_device{}()) ^
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return seed;
+}
+
+uint64_t hash_title(std::string_view text, uint64_t seed) {
+  uint64_t h = seed ^ (text.size() * 0x9e3779b97f4a7c15);
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, text.data() + at, 8);
+    h = mix(h ^ chunk);
   }
-  return count;
+  uint64_t last = 0;
+  std::memcpy(&last, text.data() + at, text.size() - at);
+  return mix(h ^ last);
 }
+
+// The songs by title. Usually a hash table under the run's seed. Should the
+// titles of a tree still crowd one part of it (a song further than the probe
+// limit from its place), the songs are sorted by title instead, which no
+// titles can slow beyond n log n.
+class songs_by_title {
+ public:
+  songs_by_title(people& person, description_stats& stats) : stats_(stats), seed_(run_seed()) {
+    for (song* s = person.firstsong; s; s = s->next) {
+      s->description = {};
+      entries_.push_back({s->title, s, 0, none});
+    }
+    size_t size = 16;
+    while (size < 2 * entries_.size()) size *= 2;
+    slots_.assign(size, none);
+    for (uint32_t i = 0; i < entries_.size() && hashed_; ++i) hashed_ = insert(i);
+    if (!hashed_) sort();
+    stats_.sorted = !hashed_;
+  }
+
+  size_t distinct() const { return distinct_; }
+
+  // Calls `each(song&)` for every song titled `key`; false when there is none.
+  template <typename Each>
+  bool for_each_titled(std::string_view key, Each each) {
+    if (!hashed_) return for_each_sorted(key, each);
+    const uint64_t h = hash_title(key, seed_);
+    const size_t mask = slots_.size() - 1;
+    for (size_t probe = 0, i = h & mask; probe <= stats_.probe_limit && slots_[i] != none;
+         ++probe, i = (i + 1) & mask) {
+      const entry& e = entries_[slots_[i]];
+      if (e.hash != h || !same(e.title, key)) continue;
+      for (uint32_t at = slots_[i]; at != none; at = entries_[at].next_same) each(*entries_[at].s);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr uint32_t none = UINT32_MAX;
+
+  struct entry {
+    std::string_view title;
+    song* s;
+    uint64_t hash;
+    uint32_t next_same;  // the next song of the same title, or none
+  };
+
+  bool same(std::string_view a, std::string_view b) {
+    ++stats_.comparisons;
+    return a == b;
+  }
+
+  bool insert(uint32_t n) {
+    entry& e = entries_[n];
+    e.hash = hash_title(e.title, seed_);
+    const size_t mask = slots_.size() - 1;
+    for (size_t probe = 0, i = e.hash & mask; probe <= stats_.probe_limit;
+         ++probe, i = (i + 1) & mask) {
+      if (slots_[i] == none) {
+        slots_[i] = n;
+        ++distinct_;
+        return true;
+      }
+      entry& there = entries_[slots_[i]];
+      if (there.hash == e.hash && same(there.title, e.title)) {
+        e.next_same = there.next_same;
+        there.next_same = n;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void sort() {
+    slots_.clear();
+    for (entry& e : entries_) e.next_same = none;
+    std::sort(entries_.begin(), entries_.end(),
+              [](const entry& a, const entry& b) { return a.title < b.title; });
+    distinct_ = 0;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (i == 0 || entries_[i].title != entries_[i - 1].title) ++distinct_;
+    }
+  }
+
+  template <typename Each>
+  bool for_each_sorted(std::string_view key, Each each) {
+    auto first = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                  [this](const entry& e, std::string_view k) {
+                                    ++stats_.comparisons;
+                                    return e.title < k;
+                                  });
+    if (first == entries_.end() || !same(first->title, key)) return false;
+    for (auto it = first; it != entries_.end() && it->title == key; ++it) each(*it->s);
+    return true;
+  }
+
+  description_stats& stats_;
+  uint64_t seed_;
+  std::vector<entry> entries_;
+  std::vector<uint32_t> slots_;
+  bool hashed_ = true;
+  size_t distinct_ = 0;
+};
 
 }  // namespace
 
@@ -41,29 +158,21 @@ scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs,
                                  std::string_view dos_path, description_stats* stats) {
   description_stats counted;
   if (!stats) stats = &counted;
-  for (song* s = person.firstsong; s; s = s->next) s->description = {};
-
   int error = 0;
   std::unique_ptr<byte_source> file = fs.open_read(dos_path, error);
   if (!file) {
-    if (error == ENOENT || error == ENOTDIR) return scan_outcome::complete;
+    if (error == ENOENT || error == ENOTDIR) {
+      for (song* s = person.firstsong; s; s = s->next) s->description = {};
+      return scan_outcome::complete;
+    }
     con.error_report("cant open desc.ini", error);
     return scan_outcome::failed;
   }
-  const std::vector<titled_song> songs = songs_by_title(person);
-
-  auto title_before = [stats](const titled_song& a, std::string_view key) {
-    ++stats->comparisons;
-    return a.title < key;
-  };
-  auto key_before = [stats](std::string_view key, const titled_song& a) {
-    ++stats->comparisons;
-    return key < a.title;
-  };
+  songs_by_title songs(person, *stats);
 
   // Once every title has its first matching line, no later line can change
   // anything.
-  size_t undescribed = distinct_titles(songs);
+  size_t undescribed = songs.distinct();
   line_reader reader(*file);
   std::string_view line;
   while (undescribed > 0 && reader.next(line)) {
@@ -71,19 +180,26 @@ scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs,
     const size_t cut = line.find('=');
     if (cut == std::string_view::npos) continue;  // its key holds the line end: never a title
     const std::string_view key = line.substr(0, cut);
-    auto first = std::lower_bound(songs.begin(), songs.end(), key, title_before);
-    if (first == songs.end() || key_before(key, *first)) continue;
-    if (first->s->has_description()) continue;  // an earlier line won
     std::string_view description = line.substr(cut + 1);
     description = description.substr(0, description.find(end_of_text));
-    const char* copy = memory.copy(description);
-    if (!copy) {
+    const char* copy = nullptr;
+    bool out_of_memory = false;
+    songs.for_each_titled(key, [&](song& s) {
+      if (s.has_description() || out_of_memory) return;  // an earlier line won
+      if (!copy) {
+        copy = memory.copy(description);
+        if (!copy) {
+          out_of_memory = true;
+          return;
+        }
+        --undescribed;
+      }
+      s.description = {copy, description.size()};
+    });
+    if (out_of_memory) {
       con.error_report("Out of memory!", ENOMEM);
       return scan_outcome::failed;
     }
-    for (auto it = first; it != songs.end() && it->title == key; ++it)
-      it->s->description = {copy, description.size()};
-    --undescribed;
   }
   if (reader.error() != 0) {
     con.error_report("cant read desc.ini", reader.error());

@@ -38,6 +38,10 @@ namespace catlog {
 struct description_stats {
   uint64_t lines = 0;        // lines looked at
   uint64_t comparisons = 0;  // key-to-title comparisons
+  // The titles are hashed under a seed drawn for each run; a title further
+  // than this from its place makes them sorted instead (tests lower it).
+  size_t probe_limit = 64;
+  bool sorted = false;  // set when they were
 };
 
 // Sets the description of every song of `person` from the file `dos_path`

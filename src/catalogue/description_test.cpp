@@ -87,9 +87,10 @@ struct attach_result {
 
 // Gives songs with `titles` their descriptions from `fs`.
 attach_result attach(file_system& fs, const std::vector<std::string>& titles,
-                     size_t memory_limit = static_cast<size_t>(-1)) {
+                     size_t memory_limit = static_cast<size_t>(-1), size_t probe_limit = 64) {
   catalogue cat(memory_limit);
   attach_result r;
+  r.stats.probe_limit = probe_limit;
   if (!setup_catalogue(cat)) {
     ADD_FAILURE() << "no memory for the set-up";
     return r;
@@ -235,13 +236,17 @@ TEST(DescriptionLookup, ManyLinesAndSongsKeepTheirDescriptions) {
     titles.push_back(std::to_string(i) + ".mp3x");
     titles.push_back(std::to_string(count + i) + ".mp3");
   }
-  attach_result r = attach(fs, titles);
-  ASSERT_EQ(r.outcome, scan_outcome::complete);
-  for (size_t i = 0; i < titles.size(); ++i) {
-    const std::optional<std::string> want =
-        i % 4 == 0 ? std::optional<std::string>("first " + std::to_string(i / 4) + "\n")
-                   : std::nullopt;
-    ASSERT_EQ(r.descriptions[i], want) << titles[i];
+  // Hashed as usual, and sorted as when a tree's titles crowd the table.
+  for (size_t probe_limit : {size_t{64}, size_t{0}}) {
+    attach_result r = attach(fs, titles, static_cast<size_t>(-1), probe_limit);
+    ASSERT_EQ(r.outcome, scan_outcome::complete);
+    EXPECT_EQ(r.stats.sorted, probe_limit == 0);
+    for (size_t i = 0; i < titles.size(); ++i) {
+      const std::optional<std::string> want =
+          i % 4 == 0 ? std::optional<std::string>("first " + std::to_string(i / 4) + "\n")
+                     : std::nullopt;
+      ASSERT_EQ(r.descriptions[i], want) << titles[i] << " probe limit " << probe_limit;
+    }
   }
 }
 

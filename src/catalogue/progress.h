@@ -28,6 +28,9 @@ class scan_progress {
   scan_progress(const scan_progress&) = delete;
   scan_progress& operator=(const scan_progress&) = delete;
 
+  // True when standard error is a terminal, where the progress shows.
+  bool shown() const { return width_ > 0; }
+
   // Whatever else the job prints goes through here: the status line makes
   // way for it and comes back with the next update.
   console& output() { return output_; }
