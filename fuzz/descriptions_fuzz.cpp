@@ -45,35 +45,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (split == std::string_view::npos) return 0;
   const std::string desc_ini(input.substr(split + 1));
 
-  catlog::catalogue cat;
-  if (!catlog::setup_catalogue(cat)) std::abort();
-  std::vector<std::string> titles;
-  std::string_view rest = input.substr(0, split);
-  while (!rest.empty() && titles.size() < 64) {
-    const size_t end = std::min(rest.find('\n'), rest.size());
-    std::string title(rest.substr(0, end));
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-    // Titles are what a scan makes: no NUL, lower case.
-    if (title.empty() || title.find('\0') != std::string::npos) continue;
-    char* text = cat.memory.copy(title);
-    catlog::ascii_lower_in_place(text);
-    auto* s = cat.memory.make<catlog::song>();
-    s->title = text;
-    s->next = cat.firstperson->firstsong;
-    cat.firstperson->firstsong = s;
-  }
+  // Both ways of the pass: the keys indexed, and the lines matched against
+  // the titles (a budget too small for any key).
+  for (size_t key_budget : {size_t{0}, size_t{1}}) {
+    catlog::catalogue cat;
+    if (!catlog::setup_catalogue(cat)) std::abort();
+    std::vector<std::string> titles;
+    std::string_view rest = input.substr(0, split);
+    while (!rest.empty() && titles.size() < 64) {
+      const size_t end = std::min(rest.find('\n'), rest.size());
+      std::string title(rest.substr(0, end));
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+      // Titles are what a scan makes: no NUL, lower case.
+      if (title.empty() || title.find('\0') != std::string::npos) continue;
+      char* text = cat.memory.copy(title);
+      catlog::ascii_lower_in_place(text);
+      auto* s = cat.memory.make<catlog::song>();
+      s->title = text;
+      s->next = cat.firstperson->firstsong;
+      cat.firstperson->firstsong = s;
+    }
 
-  catlog::memory_file_system fs;
-  fs.add_text_file("C:\\desc.ini", desc_ini);
-  catlog::captured_console con;
-  if (catlog::attach_descriptions(*cat.firstperson, cat.memory, fs, con, "desc.ini") !=
-      catlog::scan_outcome::complete) {
-    std::abort();
-  }
-  for (const catlog::song* s = cat.firstperson->firstsong; s; s = s->next) {
-    const std::optional<std::string> expected = plain_lookup(desc_ini, s->title);
-    if (expected.has_value() != s->has_description()) std::abort();
-    if (expected && *expected != s->description) std::abort();
+    catlog::memory_file_system fs;
+    fs.add_text_file("C:\\desc.ini", desc_ini);
+    catlog::captured_console con;
+    catlog::description_stats stats;
+    stats.key_budget = key_budget;
+    if (catlog::attach_descriptions(*cat.firstperson, cat.memory, fs, con, "desc.ini", &stats) !=
+        catlog::scan_outcome::complete) {
+      std::abort();
+    }
+    for (const catlog::song* s = cat.firstperson->firstsong; s; s = s->next) {
+      const std::optional<std::string> expected = plain_lookup(desc_ini, s->title);
+      if (expected.has_value() != s->has_description()) std::abort();
+      if (expected && *expected != s->description) std::abort();
+    }
   }
   return 0;
 }

@@ -32,6 +32,9 @@ class arena {
   // How many more bytes the limit lets this arena take from the system.
   size_t available() const { return taken_ < limit_ ? limit_ - taken_ : 0; }
 
+  // How many bytes this arena has taken from the system.
+  size_t taken() const { return taken_; }
+
   // Takes over everything `other` handed out, which then lives as long as
   // this arena; `other` is left empty. What `other` took counts against this
   // arena's limit from now on, even beyond it.

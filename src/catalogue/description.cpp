@@ -152,6 +152,105 @@ class songs_by_title {
   size_t distinct_ = 0;
 };
 
+// The first line of each key of a desc.ini, while they fit in a budget: a
+// hash table under the run's seed, keys and descriptions copied into an
+// arena of its own. add() gives up when the budget is spent or a key lands
+// further than the probe limit from its place.
+class key_index {
+ public:
+  key_index(size_t budget, description_stats& stats) : budget_(budget), stats_(stats) {
+    slots_.assign(1024, none);
+  }
+
+  bool add(std::string_view key, std::string_view description) {
+    if (2 * (entries_.size() + 1) > slots_.size() && !grow()) return false;
+    const uint64_t h = hash_title(key, seed_);
+    size_t i = 0;
+    switch (find(key, h, i)) {
+      case found::yes:
+        return true;  // the first line of a key wins
+      case found::no:
+        break;
+      case found::too_far:
+        return false;
+    }
+    used_ += key.size() + description.size() + 2 + sizeof(entry) + 2 * sizeof(uint32_t);
+    if (used_ > budget_) return false;
+    const char* k = text_.copy(key);
+    const char* d = text_.copy(description);
+    if (!k || !d) return false;
+    slots_[i] = static_cast<uint32_t>(entries_.size());
+    entries_.push_back({{k, key.size()}, {d, description.size()}, h, std::string_view()});
+    return true;
+  }
+
+  // The description of the first line whose key is `title`, copied once into
+  // `memory`; nullptr when there is none, with `out_of_memory` set when the
+  // copy failed.
+  const std::string_view* lookup(std::string_view title, arena& memory, bool& out_of_memory) {
+    size_t i = 0;
+    if (find(title, hash_title(title, seed_), i) != found::yes) return nullptr;
+    entry& e = entries_[slots_[i]];
+    if (!e.copied.data()) {
+      const char* copy = memory.copy(e.description);
+      if (!copy) {
+        out_of_memory = true;
+        return nullptr;
+      }
+      e.copied = {copy, e.description.size()};
+    }
+    return &e.copied;
+  }
+
+ private:
+  static constexpr uint32_t none = UINT32_MAX;
+  enum class found { yes, no, too_far };
+
+  struct entry {
+    std::string_view key;
+    std::string_view description;
+    uint64_t hash;
+    std::string_view copied;  // in the catalogue, once a title asked for it
+  };
+
+  // The slot of `key`, or the empty one where it would go.
+  found find(std::string_view key, uint64_t h, size_t& i) {
+    const size_t mask = slots_.size() - 1;
+    i = h & mask;
+    for (size_t probe = 0; probe <= stats_.probe_limit; ++probe, i = (i + 1) & mask) {
+      if (slots_[i] == none) return found::no;
+      const entry& e = entries_[slots_[i]];
+      if (e.hash != h) continue;
+      ++stats_.comparisons;
+      if (e.key == key) return found::yes;
+    }
+    return found::too_far;
+  }
+
+  bool grow() {
+    used_ += slots_.size() * sizeof(uint32_t);
+    if (used_ > budget_) return false;
+    slots_.assign(slots_.size() * 2, none);
+    for (uint32_t n = 0; n < entries_.size(); ++n) {
+      size_t i = 0;
+      if (find(entries_[n].key, entries_[n].hash, i) != found::no) return false;
+      slots_[i] = n;
+    }
+    return true;
+  }
+
+  size_t budget_;
+  description_stats& stats_;
+  uint64_t seed_ = run_seed();
+  size_t used_ = 0;
+  arena text_;
+  std::vector<entry> entries_;
+  std::vector<uint32_t> slots_;
+};
+
+scan_outcome match_lines_to_titles(people& person, arena& memory, file_system& fs, console& con,
+                                   std::string_view dos_path, description_stats& stats_out);
+
 }  // namespace
 
 scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs, console& con,
@@ -165,6 +264,57 @@ scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs,
       for (song* s = person.firstsong; s; s = s->next) s->description = {};
       return scan_outcome::complete;
     }
+    con.error_report("cant open desc.ini", error);
+    return scan_outcome::failed;
+  }
+  // Most desc.ini files are small beside the catalogue: their keys are
+  // indexed, and each title is looked up in chain order. One larger than the
+  // catalogue is read again and matched line by line against the titles, so
+  // memory follows the catalogue whatever the file.
+  const size_t budget =
+      stats->key_budget ? stats->key_budget : std::max(size_t{8} << 20, memory.taken());
+  key_index keys(budget, *stats);
+  line_reader reader(*file);
+  std::string_view line;
+  bool indexed = true;
+  while (indexed && reader.next(line)) {
+    ++stats->lines;
+    const size_t cut = line.find('=');
+    if (cut == std::string_view::npos) continue;  // its key holds the line end: never a title
+    std::string_view description = line.substr(cut + 1);
+    description = description.substr(0, description.find(end_of_text));
+    indexed = keys.add(line.substr(0, cut), description);
+  }
+  if (reader.error() != 0) {
+    con.error_report("cant read desc.ini", reader.error());
+    return scan_outcome::failed;
+  }
+  if (!indexed) {
+    file.reset();
+    stats->by_titles = true;
+    return match_lines_to_titles(person, memory, fs, con, dos_path, *stats);
+  }
+  bool out_of_memory = false;
+  for (song* s = person.firstsong; s; s = s->next) {
+    const std::string_view* description = keys.lookup(s->title, memory, out_of_memory);
+    s->description = description ? *description : std::string_view();
+    if (out_of_memory) {
+      con.error_report("Out of memory!", ENOMEM);
+      return scan_outcome::failed;
+    }
+  }
+  return scan_outcome::complete;
+}
+
+namespace {
+
+// Reads `dos_path` again and matches each line against the titles.
+scan_outcome match_lines_to_titles(people& person, arena& memory, file_system& fs, console& con,
+                                   std::string_view dos_path, description_stats& stats_out) {
+  description_stats* stats = &stats_out;
+  int error = 0;
+  std::unique_ptr<byte_source> file = fs.open_read(dos_path, error);
+  if (!file) {
     con.error_report("cant open desc.ini", error);
     return scan_outcome::failed;
   }
@@ -207,5 +357,7 @@ scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs,
   }
   return scan_outcome::complete;
 }
+
+}  // namespace
 
 }  // namespace catlog

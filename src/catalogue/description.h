@@ -38,10 +38,16 @@ namespace catlog {
 struct description_stats {
   uint64_t lines = 0;        // lines looked at
   uint64_t comparisons = 0;  // key-to-title comparisons
-  // The titles are hashed under a seed drawn for each run; a title further
-  // than this from its place makes them sorted instead (tests lower it).
+  // Keys and titles are hashed under a seed drawn for each run; a key or
+  // title further than this from its place makes the pass fall back to the
+  // next way below (tests lower it).
   size_t probe_limit = 64;
-  bool sorted = false;  // set when they were
+  // A desc.ini whose keys fit in this many bytes (0: the catalogue's own size,
+  // at least 8 MB) has its keys indexed and each title looked up; a larger
+  // one is matched line by line against the titles.
+  size_t key_budget = 0;
+  bool by_titles = false;  // set when the lines were matched against the titles
+  bool sorted = false;     // set when the titles were sorted rather than hashed
 };
 
 // Sets the description of every song of `person` from the file `dos_path`

@@ -87,10 +87,12 @@ struct attach_result {
 
 // Gives songs with `titles` their descriptions from `fs`.
 attach_result attach(file_system& fs, const std::vector<std::string>& titles,
-                     size_t memory_limit = static_cast<size_t>(-1), size_t probe_limit = 64) {
+                     size_t memory_limit = static_cast<size_t>(-1), size_t probe_limit = 64,
+                     size_t key_budget = 0) {
   catalogue cat(memory_limit);
   attach_result r;
   r.stats.probe_limit = probe_limit;
+  r.stats.key_budget = key_budget;
   if (!setup_catalogue(cat)) {
     ADD_FAILURE() << "no memory for the set-up";
     return r;
@@ -236,11 +238,21 @@ TEST(DescriptionLookup, ManyLinesAndSongsKeepTheirDescriptions) {
     titles.push_back(std::to_string(i) + ".mp3x");
     titles.push_back(std::to_string(count + i) + ".mp3");
   }
-  // Hashed as usual, and sorted as when a tree's titles crowd the table.
-  for (size_t probe_limit : {size_t{64}, size_t{0}}) {
-    attach_result r = attach(fs, titles, static_cast<size_t>(-1), probe_limit);
+  // Every way the pass may take: keys indexed (a small desc.ini), lines
+  // matched against hashed titles (a desc.ini larger than its budget), and
+  // against sorted titles (when a tree's titles crowd the table).
+  struct way {
+    size_t probe_limit;
+    size_t key_budget;
+    bool by_titles;
+    bool sorted;
+  };
+  for (const way& w : {way{64, 0, false, false}, way{64, 1, true, false}, way{0, 1, true, true}}) {
+    const size_t probe_limit = w.probe_limit;
+    attach_result r = attach(fs, titles, static_cast<size_t>(-1), probe_limit, w.key_budget);
     ASSERT_EQ(r.outcome, scan_outcome::complete);
-    EXPECT_EQ(r.stats.sorted, probe_limit == 0);
+    EXPECT_EQ(r.stats.by_titles, w.by_titles);
+    EXPECT_EQ(r.stats.sorted, w.sorted);
     for (size_t i = 0; i < titles.size(); ++i) {
       const std::optional<std::string> want =
           i % 4 == 0 ? std::optional<std::string>("first " + std::to_string(i / 4) + "\n")
