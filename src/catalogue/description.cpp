@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "catalogue/seeded_hash.h"
 #include "platform/text_file.h"
 
 namespace catlog {
@@ -16,37 +15,6 @@ namespace catlog {
 namespace {
 
 constexpr char end_of_text = 26;
-
-uint64_t mix(uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111eb;
-  x ^= x >> 31;
-  return x;
-}
-
-// Drawn once per run: nobody who writes a desc.ini or names the files of a
-// tree knows it.
-uint64_t run_seed() {
-  static const uint64_t seed =
-      (uint64_t{std::random_device{}()} << 32 | std::random_device{}()) ^
-      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  return seed;
-}
-
-uint64_t hash_title(std::string_view text, uint64_t seed) {
-  uint64_t h = seed ^ (text.size() * 0x9e3779b97f4a7c15);
-  size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, text.data() + at, 8);
-    h = mix(h ^ chunk);
-  }
-  uint64_t last = 0;
-  std::memcpy(&last, text.data() + at, text.size() - at);
-  return mix(h ^ last);
-}
 
 // The songs by title. Usually a hash table under the run's seed. Should the
 // titles of a tree still crowd one part of it (a song further than the probe
@@ -73,7 +41,7 @@ class songs_by_title {
   template <typename Each>
   bool for_each_titled(std::string_view key, Each each) {
     if (!hashed_) return for_each_sorted(key, each);
-    const uint64_t h = hash_title(key, seed_);
+    const uint64_t h = seeded_hash(key, seed_);
     const size_t mask = slots_.size() - 1;
     for (size_t probe = 0, i = h & mask; probe <= stats_.probe_limit && slots_[i] != none;
          ++probe, i = (i + 1) & mask) {
@@ -102,7 +70,7 @@ class songs_by_title {
 
   bool insert(uint32_t n) {
     entry& e = entries_[n];
-    e.hash = hash_title(e.title, seed_);
+    e.hash = seeded_hash(e.title, seed_);
     const size_t mask = slots_.size() - 1;
     for (size_t probe = 0, i = e.hash & mask; probe <= stats_.probe_limit;
          ++probe, i = (i + 1) & mask) {
@@ -164,7 +132,7 @@ class key_index {
 
   bool add(std::string_view key, std::string_view description) {
     if (2 * (entries_.size() + 1) > slots_.size() && !grow()) return false;
-    const uint64_t h = hash_title(key, seed_);
+    const uint64_t h = seeded_hash(key, seed_);
     size_t i = 0;
     switch (find(key, h, i)) {
       case found::yes:
@@ -189,7 +157,7 @@ class key_index {
   // copy failed.
   const std::string_view* lookup(std::string_view title, arena& memory, bool& out_of_memory) {
     size_t i = 0;
-    if (find(title, hash_title(title, seed_), i) != found::yes) return nullptr;
+    if (find(title, seeded_hash(title, seed_), i) != found::yes) return nullptr;
     entry& e = entries_[slots_[i]];
     if (!e.copied.data()) {
       const char* copy = memory.copy(e.description);

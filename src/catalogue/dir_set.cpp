@@ -1,34 +1,13 @@
 #include "catalogue/dir_set.h"
 
-#include <chrono>
-#include <random>
+#include "catalogue/seeded_hash.h"
 
 namespace catlog {
-
-namespace {
-
-uint64_t mix(uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111eb;
-  x ^= x >> 31;
-  return x;
-}
-
-uint64_t run_seed() {
-  static const uint64_t seed =
-      std::random_device{}() ^
-      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  return seed;
-}
-
-}  // namespace
 
 dir_set::dir_set() : seed_(run_seed()), slots_(64), used_(64) {}
 
 size_t dir_set::slot_of(dir_id id) const {
-  const uint64_t h = mix(mix(id.first ^ seed_) + id.second);
+  const uint64_t h = mix64(mix64(id.first ^ seed_) + id.second);
   size_t i = h & (slots_.size() - 1);
   while (used_[i] && slots_[i] != id) i = (i + 1) & (slots_.size() - 1);
   return i;
