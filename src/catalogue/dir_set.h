@@ -19,6 +19,14 @@ class dir_set {
   // Adds `id`; false when it was there already.
   bool insert(dir_id id);
 
+  // Calls `each(id)` for every directory in the set.
+  template <typename Each>
+  void for_each(Each each) const {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      if (used_[i]) each(slots_[i]);
+    }
+  }
+
   size_t size() const { return count_; }
 
  private:

@@ -36,7 +36,6 @@ class split_walk {
  public:
   split_walk(catalogue& cat, file_system& fs, console& con, unsigned threads)
       : cat_(cat), fs_(fs), con_(con), threads_(threads), planner_(cat.memory, first_, fs) {
-    planner_.record_entered();
     planner_.show_progress_on(cat.progress);
   }
 
@@ -144,25 +143,26 @@ class split_walk {
     size_t wanted = std::min<size_t>(threads_, todo_.size());
     memory_.resize(wanted);
     for (auto& m : memory_) m = std::make_unique<arena>();
+    entered_logs_.resize(wanted);
     std::vector<std::jthread> helpers;
     for (size_t i = 1; i < wanted; ++i) {
       try {
-        helpers.emplace_back([this, i] { take_subtrees(*memory_[i]); });
+        helpers.emplace_back([this, i] { take_subtrees(*memory_[i], entered_logs_[i]); });
       } catch (const std::system_error&) {
         break;  // fewer threads do the same work
       }
     }
-    take_subtrees(*memory_[0]);
+    take_subtrees(*memory_[0], entered_logs_[0]);
   }
 
   // Walks waiting subtrees in list order until there are none left, or none
   // that could still count: a subtree after one that ran out of memory.
-  void take_subtrees(arena& memory) {
+  void take_subtrees(arena& memory, std::vector<uint64_t>& entered) {
     for (;;) {
       size_t i = next_.fetch_add(1);
       if (i >= todo_.size() || i > failed_at_.load()) return;
       piece& p = *todo_[i];
-      walk_subtree(p, memory);
+      walk_subtree(p, memory, entered);
       if (p.found.outcome == scan_outcome::failed) {
         size_t seen = failed_at_.load();
         while (i < seen && !failed_at_.compare_exchange_weak(seen, i)) {
@@ -171,14 +171,14 @@ class split_walk {
     }
   }
 
-  void walk_subtree(piece& p, arena& memory) {
+  void walk_subtree(piece& p, arena& memory, std::vector<uint64_t>& entered) {
     try {
       // Whether a subtree runs out of memory does not depend on what the
       // other threads took: each may take what the catalogue had left.
       walker w(memory, p.found, fs_);
       w.show_progress_on(cat_.progress);
       w.limit_songs_to(limit_);
-      w.record_entered();
+      w.record_entered(entered);
       w.walk_below(*p.parent->search, p.entry, p.parent->path, p.parent->branch);
     } catch (const std::bad_alloc&) {
       p.found.out_of_memory = true;
@@ -187,18 +187,23 @@ class split_walk {
     p.parent.reset();
   }
 
-  // True when two stretches entered the same directory.
+  // True when two stretches entered the same directory: the planner and a
+  // thread, or two threads (a walker never enters one twice itself). Their
+  // fingerprints are sorted rather than hashed, so that a wide tree costs no
+  // table beside its logs.
   bool entered_twice() {
-    dir_set all;
-    for (piece& p : pieces_) {
-      for (findings* f : {&p.found, &p.after}) {
-        if (!f->entered) continue;
-        for (const dir_id& id : *f->entered) {
-          if (!all.insert(id)) return true;
-        }
-      }
+    if (entered_logs_.empty()) return false;  // no thread walked
+    size_t total = planner_.entered().size();
+    for (const auto& log : entered_logs_) total += log.size();
+    std::vector<uint64_t> all;
+    all.reserve(total);
+    planner_.entered().for_each([&](dir_id id) { all.push_back(dir_fingerprint(id)); });
+    for (auto& log : entered_logs_) {
+      all.insert(all.end(), log.begin(), log.end());
+      std::vector<uint64_t>().swap(log);
     }
-    return false;
+    std::sort(all.begin(), all.end());
+    return std::adjacent_find(all.begin(), all.end()) != all.end();
   }
 
   scan_outcome join(people& person) {
@@ -223,7 +228,8 @@ class split_walk {
   std::deque<piece_list::iterator> waiting_;  // subtrees not yet laid out, top first
   bool stopped_ = false;
   std::vector<piece*> todo_;
-  std::vector<std::unique_ptr<arena>> memory_;  // one per thread
+  std::vector<std::unique_ptr<arena>> memory_;       // one per thread
+  std::vector<std::vector<uint64_t>> entered_logs_;  // what each thread entered
   size_t limit_ = 0;
   std::atomic<size_t> next_{0};
   std::atomic<size_t> failed_at_{static_cast<size_t>(-1)};

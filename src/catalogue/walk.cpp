@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "catalogue/progress.h"
+#include "catalogue/seeded_hash.h"
 #include "platform/ascii.h"
 
 namespace catlog {
@@ -12,6 +13,11 @@ bool entries_lie_below(std::string_view prefix) {
   if (prefix.empty()) return false;
   char last = prefix.back();
   return last == '\\' || last == '/' || (prefix.size() == 2 && prefix[1] == ':');
+}
+
+uint64_t dir_fingerprint(dir_id id) {
+  static const uint64_t seed = run_seed();
+  return mix64(mix64(id.first ^ seed) + id.second);
 }
 
 bool describes_the_tree(int error) {
@@ -77,10 +83,7 @@ void walker::walk_below(dir_search& parent, const dir_entry& subdir, std::string
 bool walker::enter_once(const dir_search& search) {
   const dir_id id = search.directory_id();
   if (!entered_.insert(id)) return false;
-  if (record_entered_) {
-    if (!found_->entered) found_->entered = std::make_unique<std::vector<dir_id>>();
-    found_->entered->push_back(id);
-  }
+  if (entered_log_) entered_log_->push_back(dir_fingerprint(id));
   if (progress_) progress_->folder_entered(path_);
   return true;
 }

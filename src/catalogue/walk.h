@@ -45,10 +45,12 @@ struct findings {
   std::unique_ptr<std::vector<scan_report>> reports;
   bool out_of_memory = false;  // comes after `reports`: the walk stopped there
   scan_outcome outcome = scan_outcome::complete;
-  // The directories entered, in walk order, when a parallel walk asks for
-  // them to find a directory that two of its stretches entered.
-  std::unique_ptr<std::vector<dir_id>> entered;
 };
+
+// A directory's identity in eight bytes, under the run's seed: two
+// directories share one by chance only, and then a parallel walk merely walks
+// again on one thread.
+uint64_t dir_fingerprint(dir_id id);
 
 // Whether an error from a directory describes the tree (a folder that may
 // not be read, a name too long, a folder that is not there), which is
@@ -81,7 +83,7 @@ class walker {
 
   // Walks `subdir`, found by `parent`'s search under `path`, below the
   // directories of `branch`, as the walk of the whole tree would (but for
-  // directories other stretches entered: see findings::entered).
+  // directories other stretches entered: see record_entered).
   void walk_below(dir_search& parent, const dir_entry& subdir, std::string_view path,
                   const std::vector<dir_id>& branch);
 
@@ -89,8 +91,13 @@ class walker {
   // already, and the walk passes it by.
   bool enter_once(const dir_search& search);
 
-  // Records the directories entered in the findings (findings::entered).
-  void record_entered() { record_entered_ = true; }
+  // Appends the fingerprint (dir_fingerprint) of each directory it enters,
+  // not those given above it, to `log`, so that a parallel walk can tell
+  // whether two stretches entered one.
+  void record_entered(std::vector<uint64_t>& log) { entered_log_ = &log; }
+
+  // Every directory this walker entered, or was given above it.
+  dir_set& entered() { return entered_; }
 
   // Tells `progress` (when set) of each directory entered and song found.
   walker& show_progress_on(scan_progress* progress) {
@@ -134,8 +141,8 @@ class walker {
   size_t song_budget_ = static_cast<size_t>(-1);
   size_t song_bytes_ = 0;
   std::string path_;
-  dir_set entered_;  // every directory this walker entered, or was given above it
-  bool record_entered_ = false;
+  dir_set entered_;
+  std::vector<uint64_t>* entered_log_ = nullptr;
   scan_progress* progress_ = nullptr;
 };
 
