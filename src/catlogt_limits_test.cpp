@@ -13,8 +13,8 @@
 namespace catlog {
 namespace {
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool stack_frames_as_shipped = false;  // the sanitizer's frames are larger
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool stack_frames_as_shipped = false;  // a sanitizer's frames are larger
 #else
 constexpr bool stack_frames_as_shipped = true;
 #endif
@@ -64,7 +64,7 @@ void expect_catalogue_of_every_chain(const temp_dir& dir, int chains, const std:
 }
 
 TEST(DriverLimits, DeepestTreesOnEveryThreadWithA256KStackAnd64Descriptors) {
-  if (!stack_frames_as_shipped) GTEST_SKIP() << "stack use differs under AddressSanitizer";
+  if (!stack_frames_as_shipped) GTEST_SKIP() << "stack use differs under a sanitizer";
   // More subtrees than the walk lays out before its threads start (sixteen
   // per thread, at most four threads), so that threads walk the deep ones,
   // holding a search open at every level.
