@@ -91,11 +91,7 @@ bool walker::enter_once(const dir_search& search) {
 void walker::check_search(const dir_search& search) {
   // A directory that stops being readable midway has not shown all of
   // itself, whatever the reason.
-  if (int error = search.error()) {
-    if (!found_->reports) found_->reports = std::make_unique<std::vector<scan_report>>();
-    found_->reports->push_back({path_, error});
-    found_->outcome = scan_outcome::failed;
-  }
+  if (int error = search.error()) report(error, scan_outcome::failed);
 }
 
 std::unique_ptr<dir_search> walker::open_subdir(dir_search& parent, const dir_entry& subdir) {
@@ -174,10 +170,13 @@ void walker::search_failed(int error) {
 }
 
 void walker::report_problem(int error) {
+  report(error, describes_the_tree(error) ? scan_outcome::incomplete : scan_outcome::failed);
+}
+
+void walker::report(int error, scan_outcome outcome) {
   if (!found_->reports) found_->reports = std::make_unique<std::vector<scan_report>>();
   found_->reports->push_back({path_, error});
-  found_->outcome = worse(
-      found_->outcome, describes_the_tree(error) ? scan_outcome::incomplete : scan_outcome::failed);
+  found_->outcome = worse(found_->outcome, outcome);
 }
 
 }  // namespace catlog

@@ -134,6 +134,8 @@ class walker {
   bool prefix_fits();
   void search_failed(int error);
   void report_problem(int error);
+  // Reports `error` for the directory `path()` names, with `outcome`.
+  void report(int error, scan_outcome outcome);
 
   arena& memory_;
   findings* found_;

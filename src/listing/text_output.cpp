@@ -12,12 +12,10 @@ bool write_text_file(std::string_view dos_path, file_system& fs,
   text_writer out(*file, 1 << 20);
   if (!fill(out)) {
     failed_to = nullptr;
-    file->abandon();
-    return false;
+    return false;  // an output file that is not committed is abandoned
   }
   if (!out.finish()) {
     error = out.error();
-    file->abandon();
     return false;
   }
   return file->commit(error);
