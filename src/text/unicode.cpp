@@ -1,0 +1,145 @@
+#include "text/unicode.h"
+
+#include <utf8proc.h>
+
+#include <cstring>
+
+#include "platform/ascii.h"
+
+namespace catlog {
+
+namespace {
+
+constexpr char32_t capital_i_with_dot = 0x130;
+
+const utf8proc_uint8_t* bytes(std::string_view text) {
+  return reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+}
+
+std::u32string normalized(std::string_view text, utf8proc_option_t options) {
+  std::u32string out(text.size() + 4, U'\0');
+  for (;;) {
+    const utf8proc_ssize_t n =
+        utf8proc_decompose(bytes(text), static_cast<utf8proc_ssize_t>(text.size()),
+                           reinterpret_cast<utf8proc_int32_t*>(out.data()),
+                           static_cast<utf8proc_ssize_t>(out.size()), options);
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) <= out.size()) {
+      out.resize(static_cast<size_t>(n));
+      break;
+    }
+    out.resize(static_cast<size_t>(n));
+  }
+  if (options & UTF8PROC_COMPOSE) {
+    const utf8proc_ssize_t n =
+        utf8proc_normalize_utf32(reinterpret_cast<utf8proc_int32_t*>(out.data()),
+                                 static_cast<utf8proc_ssize_t>(out.size()), options);
+    out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  }
+  return out;
+}
+
+}  // namespace
+
+text_char decode_char(std::string_view text) {
+  const unsigned char first = static_cast<unsigned char>(text[0]);
+  if (first < 0x80) return {first, 1, true};
+  utf8proc_int32_t code = -1;
+  const utf8proc_ssize_t n =
+      utf8proc_iterate(bytes(text), static_cast<utf8proc_ssize_t>(text.size()), &code);
+  if (n <= 0 || code < 0) return {first, 1, false};
+  return {static_cast<char32_t>(code), static_cast<uint8_t>(n), true};
+}
+
+bool is_ascii(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  uint64_t high = 0;
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    high |= word;
+  }
+  for (; p < end; ++p) high |= static_cast<unsigned char>(*p);
+  return (high & 0x8080808080808080u) == 0;
+}
+
+char32_t simple_lower(char32_t c) {
+  if (c < 0x80) return static_cast<unsigned char>(ascii_lower(static_cast<char>(c)));
+  if (c == capital_i_with_dot) return c;
+  return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+}
+
+char32_t simple_fold(char32_t c) {
+  if (c < 0x80) return static_cast<unsigned char>(ascii_lower(static_cast<char>(c)));
+  utf8proc_int32_t folded[4];
+  int boundclass = 0;
+  const utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), folded, 4,
+                                                     UTF8PROC_CASEFOLD, &boundclass);
+  if (n == 1) return static_cast<char32_t>(folded[0]);
+  // utf8proc keeps the full folding where it differs from the simple one (ß
+  // to ss). The simple folding of those is the lower-case mapping (ẞ to ß), or
+  // the character itself where it has none that is one code point.
+  return simple_lower(c);
+}
+
+bool is_mark(char32_t c) {
+  if (c < 0x80) return false;
+  const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+  return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC ||
+         category == UTF8PROC_CATEGORY_ME;
+}
+
+std::string lower_case(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const text_char c = decode_char(text);
+    if (!c.valid || c.code < 0x80) {
+      out += c.valid ? ascii_lower(text[0]) : text[0];
+    } else {
+      utf8proc_uint8_t encoded[4];
+      const utf8proc_ssize_t n =
+          utf8proc_encode_char(static_cast<utf8proc_int32_t>(simple_lower(c.code)), encoded);
+      out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
+    }
+    text.remove_prefix(c.size);
+  }
+  return out;
+}
+
+int char_columns(const text_char& c) {
+  if (!c.valid || c.code < 0x80) return 1;
+  return utf8proc_charwidth(static_cast<utf8proc_int32_t>(c.code));
+}
+
+size_t text_columns(std::string_view text) {
+  size_t columns = 0;
+  while (!text.empty()) {
+    const text_char c = decode_char(text);
+    columns += static_cast<size_t>(char_columns(c));
+    text.remove_prefix(c.size);
+  }
+  return columns;
+}
+
+size_t fit_columns(std::string_view text, size_t columns, size_t& used) {
+  size_t at = 0;
+  used = 0;
+  while (at < text.size()) {
+    const text_char c = decode_char(text.substr(at));
+    const size_t width = static_cast<size_t>(char_columns(c));
+    if (used + width > columns) break;
+    used += width;
+    at += c.size;
+  }
+  return at;
+}
+
+std::u32string to_nfc(std::string_view text) { return normalized(text, UTF8PROC_COMPOSE); }
+
+std::u32string to_nfd(std::string_view text) { return normalized(text, UTF8PROC_DECOMPOSE); }
+
+const char* unicode_version() { return utf8proc_unicode_version(); }
+
+}  // namespace catlog
