@@ -103,7 +103,9 @@ TEST(Driver, VersionPrintsTheNameAndVersion) {
   temp_dir dir;
   run_result r = run_catlog(dir.path(), {"--version"});
   EXPECT_EQ(r.status, exit_done);
-  EXPECT_TRUE(std::regex_match(r.out, std::regex("catlog [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.out;
+  EXPECT_TRUE(
+      std::regex_match(r.out, std::regex("catlog [0-9]+\\.[0-9]+\\.[0-9]+\nUnicode 15\\.0\\.0\n")))
+      << r.out;
   EXPECT_EQ(r.err, "");
 }
 

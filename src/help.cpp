@@ -1,5 +1,7 @@
 #include "help.h"
 
+#include "text/unicode.h"
+
 namespace catlog {
 
 namespace {
@@ -20,7 +22,7 @@ Jobs:
       Read drives.ini and desc.ini, write nothing, and say what -c would
       scan, what it would ignore, and which descriptions can never match.
   catlog --help       this text (also -h, -? and /?)
-  catlog --version    the name and version
+  catlog --version    the name and version, and the Unicode version
   Only the first two characters of -c and -s count: -C and -cat work too.
 
 Files (in the current folder; text with CR LF line ends):
@@ -62,7 +64,11 @@ std::string_view help_text() {
   return text;
 }
 
-std::string version_text() { return std::string("catlog ") + CATLOG_VERSION + "\n"; }
+// Letter case, accents and columns follow one Unicode version on every host;
+// a list made by another version may differ, so the version is named.
+std::string version_text() {
+  return std::string("catlog ") + CATLOG_VERSION + "\nUnicode " + unicode_version() + "\n";
+}
 
 bool is_help_option(std::string_view arg) {
   return arg == "--help" || arg == "-h" || arg == "-?" || arg == "/?";
