@@ -1,176 +1,44 @@
 #include "listing/wildcard.h"
 
-#include <algorithm>
-#include <array>
-#include <cstring>
 #include <string>
+#include <vector>
 
-#include "platform/ascii.h"
-#include "platform/dos_pattern.h"
+#include "text/match_chars.h"
+#include "text/unicode.h"
 
 namespace catlog {
 
 namespace {
 
-inline unsigned char upper(char c) { return ascii_upper_table[static_cast<unsigned char>(c)]; }
-
-// Bytes roughly from the most to the least frequent in list lines: the blank
-// and the letters and digits that every entry line holds in its size and
-// " bytes #SongHarbor", then the rest of song names. Any byte not named here
-// counts as rarer than all of them.
-constexpr std::string_view common_first = " ESTARONBHYG0123456789#ILDCUMFPW.-VK_()',&JXQZ";
-
-size_t commonness(char folded) {
-  size_t at = common_first.find(folded);
-  return at == std::string_view::npos ? 0 : common_first.size() - at;
-}
-
-// Bytes looked at one by one before memchr is called: the next piece tends
-// to lie just ahead, where a plain look costs less than starting memchr.
-constexpr size_t near_span = 16;
-// Pieces of up to this many characters are tried at each place of their
-// anchor byte instead of scanned.
-constexpr size_t short_core = 8;
-
-// Finds the next place of a byte in either letter case. `from` never moves
-// back between calls, so a memchr hit that still lies ahead is kept rather
-// than sought again, and no byte is read by memchr twice.
-class anchor_search {
- public:
-  anchor_search(char lower, char upper, const char* end)
-      : lower_(lower), upper_(upper), end_(end) {}
-
-  // The first place in [from, end) holding the byte, or nullptr.
-  const char* next(const char* from, bool near) {
-    if (from >= end_) return nullptr;
-    if (near && !(lower_known_ && lower_at_ >= from && upper_known_ && upper_at_ >= from)) {
-      const char* near_end = from + std::min<size_t>(near_span, end_ - from);
-      for (; from < near_end; ++from) {
-        if (*from == lower_ || *from == upper_) return from;
-      }
-      if (from == end_) return nullptr;
-    }
-    if (!lower_known_ || lower_at_ < from) {
-      lower_at_ = find(from, lower_);
-      lower_known_ = true;
-    }
-    if (upper_ == lower_) {
-      upper_at_ = lower_at_;
-      upper_known_ = true;
-    } else if (!upper_known_ || upper_at_ < from) {
-      upper_at_ = find(from, upper_);
-      upper_known_ = true;
-    }
-    const char* at = std::min(lower_at_, upper_at_);
-    return at == end_ ? nullptr : at;
-  }
-
- private:
-  const char* find(const char* from, char c) const {
-    const void* at = std::memchr(from, c, end_ - from);
-    return at ? static_cast<const char*>(at) : end_;
-  }
-
-  char lower_;
-  char upper_;
-  const char* end_;
-  const char* lower_at_ = nullptr;
-  const char* upper_at_ = nullptr;
-  bool lower_known_ = false;
-  bool upper_known_ = false;
-};
-
-constexpr uint64_t one = 1;
-
-// The masks and anchor of one piece, for a scan.
-struct scan_plan {
-  const uint64_t* masks;  // `words` per byte value
-  size_t size;
-  size_t anchor_offset;
-};
-
-// The state of a scan over `Words` words, or over words_ words held in a
-// vector when Words is 0. Bit j of word w: the last 64 w + j + 1 bytes match
-// the piece's first ones.
-template <size_t Words>
-class scan_state {
- public:
-  explicit scan_state(size_t) {}
-  // Takes the next byte's masks; returns whether a partial match is under way.
-  bool step(const uint64_t* mask) {
-    uint64_t carry = 1;
-    uint64_t any = 0;
-    for (size_t w = 0; w < Words; ++w) {
-      const uint64_t before = bits_[w];
-      bits_[w] = ((before << 1) | carry) & mask[w];
-      carry = before >> 63;
-      any |= bits_[w];
-    }
-    return any != 0;
-  }
-  uint64_t last() const { return bits_[Words - 1]; }
-  size_t words() const { return Words; }
-
- private:
-  uint64_t bits_[Words] = {};
-};
-
-template <>
-class scan_state<0> {
- public:
-  explicit scan_state(size_t words) : bits_(words, 0) {}
-  bool step(const uint64_t* mask) {
-    uint64_t carry = 1;
-    uint64_t any = 0;
-    for (uint64_t& bits : bits_) {
-      const uint64_t before = bits;
-      bits = ((before << 1) | carry) & mask[&bits - bits_.data()];
-      carry = before >> 63;
-      any |= bits;
-    }
-    return any != 0;
-  }
-  uint64_t last() const { return bits_.back(); }
-  size_t words() const { return bits_.size(); }
-
- private:
-  std::vector<uint64_t> bits_;
-};
-
-// The first match of a piece of `size` characters at or after `at` that ends
-// by `stop`; see find_core. Near the piece before, the scan goes byte by byte
-// for a few bytes before it starts to jump.
-template <size_t Words>
-const char* scan(const scan_plan& plan, size_t words, anchor_search& anchors, const char* at,
-                 const char* stop, bool near) {
-  const uint64_t hit = one << ((plan.size - 1) % 64);
-  scan_state<Words> state(words);
-  const size_t stride = state.words();
-  bool under_way = false;
-  if (near) {
-    const char* near_end = at + std::min<size_t>(near_span, stop - at);
-    while (at < near_end) {
-      under_way = state.step(plan.masks + static_cast<unsigned char>(*at++) * stride);
-      if (state.last() & hit) return at - plan.size;
+// The pattern as bytes that match the same ASCII texts, or nothing when no
+// ASCII text can match; `representable` is false when a literal would read
+// as a wildcard.
+std::string ascii_form(std::string_view pattern, bool& possible, bool& representable) {
+  possible = true;
+  representable = true;
+  std::string form;
+  for (const match_char& c : split_match_chars(pattern, true)) {
+    if (c.kind == match_kind::any_run) {
+      form += '*';
+    } else if (c.kind == match_kind::any_char) {
+      form += '?';
+    } else if (c.key.size() == 1 && c.key[0] < 0x80) {
+      // An ASCII character has no marks and decomposes to nothing else, so
+      // only the key can match it.
+      const char ascii = static_cast<char>(c.key[0]);
+      if (ascii == '*' || ascii == '?') representable = false;
+      form += ascii;
+    } else {
+      possible = false;
     }
   }
-  for (;;) {
-    if (!under_way) {
-      if (static_cast<size_t>(stop - at) < plan.size) return nullptr;
-      const char* anchor = anchors.next(at + plan.anchor_offset, near);
-      if (!anchor) return nullptr;
-      at = anchor - plan.anchor_offset;
-    }
-    if (at == stop) return nullptr;
-    under_way = state.step(plan.masks + static_cast<unsigned char>(*at++) * stride);
-    if (state.last() & hit) return at - plan.size;
-  }
+  return form;
 }
 
 }  // namespace
 
 Boolean_T patimat(std::string_view pat, std::string_view str) {
-  return match_ignoring_case(pat, str) ? True_ : False_;
+  return wildcard(pat).matches(str) ? True_ : False_;
 }
 
 Boolean_T xstrincmp(const char* pat, const char* str) {
@@ -178,232 +46,40 @@ Boolean_T xstrincmp(const char* pat, const char* str) {
   return patimat(pat, str);
 }
 
-wildcard::wildcard(std::string_view pattern) {
-  std::string pat(pattern);
-  for (char& c : pat) c = static_cast<char>(upper(c));
-
-  auto literals_of = [&pat](size_t begin, size_t size) {
-    std::vector<literal> literals;
-    for (size_t i = 0; i < size; ++i) {
-      const unsigned char c = static_cast<unsigned char>(pat[begin + i]);
-      if (c != '?') literals.push_back({i, c});
-    }
-    return literals;
-  };
-
-  // `text` begins and ends with a literal character.
-  auto add_core = [this](std::string_view text, size_t skip) {
-    core c;
-    c.skip = skip;
-    c.size = text.size();
-    size_t best = 0;
-    bool chosen = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '?') continue;
-      const size_t score = commonness(text[i]);
-      if (!chosen || score < best) {
-        chosen = true;
-        best = score;
-        c.anchor_offset = i;
-        c.anchor_upper = text[i];
-        c.anchor_lower = ascii_lower(text[i]);
-      }
-    }
-    // One character needs no scan: finding its byte is the whole search.
-    if (c.size > 1) {
-      c.words = (c.size + 63) / 64;
-      c.masks_at = masks_.size();
-      masks_.resize(masks_.size() + 256 * c.words);
-      uint64_t* masks = masks_.data() + c.masks_at;
-      for (size_t j = 0; j < text.size(); ++j) {
-        const uint64_t bit = one << (j % 64);
-        const size_t word = j / 64;
-        if (text[j] == '?') {
-          for (size_t b = 0; b < 256; ++b) masks[b * c.words + word] |= bit;
-        } else {
-          masks[static_cast<unsigned char>(text[j]) * c.words + word] |= bit;
-          masks[static_cast<unsigned char>(ascii_lower(text[j])) * c.words + word] |= bit;
-        }
-      }
-    }
-    cores_.push_back(c);
-  };
-
-  const size_t first_star = pat.find('*');
-  if (first_star == std::string::npos) {
-    head_size_ = pat.size();
-    head_ = literals_of(0, pat.size());
-    min_length_ = pat.size();
+wildcard::wildcard(std::string_view pattern) : chars_(pattern) {
+  if (is_ascii(pattern)) {
+    bytes_ = std::make_unique<byte_wildcard>(pattern);
+    bytes_suffice_ = pattern.find('?') == std::string_view::npos;
     return;
   }
-  has_star_ = true;
-  const size_t last_star = pat.rfind('*');
-  head_size_ = first_star;
-  head_ = literals_of(0, first_star);
-  tail_size_ = pat.size() - last_star - 1;
-  tail_ = literals_of(last_star + 1, tail_size_);
-  min_length_ = head_size_ + tail_size_;
-  size_t skip = 0;
-  for (size_t start = first_star + 1; start < last_star;) {
-    const size_t star = pat.find('*', start);
-    const std::string_view piece(pat.data() + start, star - start);
-    min_length_ += piece.size();
-    const size_t first = piece.find_first_not_of('?');
-    if (first == std::string_view::npos) {
-      skip += piece.size();
-    } else {
-      const size_t last = piece.find_last_not_of('?');
-      add_core(piece.substr(first, last - first + 1), skip + first);
-      skip = piece.size() - 1 - last;
-    }
-    start = star + 1;
-  }
-  final_skip_ = skip;
-  for (core& c : cores_) {
-    c.masks = masks_.data() + c.masks_at;
-    c.hit = one << ((c.size - 1) % 64);
-  }
-  for (size_t i = 1; i < cores_.size();) {
-    size_t j = i;
-    while (j < cores_.size() && cores_[j].size == 1) ++j;
-    if (j - i >= min_letters_run) {
-      cores_[i].letters_run = j - i;
-      cores_[i].letters_at = letters_.size();
-      for (size_t k = i; k < j; ++k) {
-        letters_.push_back({static_cast<unsigned char>(cores_[k].anchor_upper), cores_[k].skip});
-      }
-    }
-    i = j > i ? j : i + 1;
-  }
-}
-
-bool wildcard::literals_at(const std::vector<literal>& literals, const char* text) {
-  for (const literal& l : literals) {
-    if (upper(text[l.offset]) != l.upper) return false;
-  }
-  return true;
-}
-
-// Whenever no partial match is under way, the next match cannot begin before
-// the next place of the anchor byte less its offset, so the scan jumps there.
-// The bytes jumped over are read once by memchr and never by the scan, and the
-// scan never goes back over its own bytes: the search is linear in the text.
-const char* wildcard::find_core(const core& c, const char* from, const char* stop,
-                                bool near) const {
-  if (static_cast<size_t>(stop - from) < c.size) return nullptr;
-  // Anchor places of the matches that end by `stop`.
-  anchor_search anchors(c.anchor_lower, c.anchor_upper, stop - c.size + c.anchor_offset + 1);
-  const scan_plan plan{c.masks, c.size, c.anchor_offset};
-  if (c.size <= short_core) {
-    // Trying each place of the anchor costs at most short_core byte tests, and
-    // the places tried never overlap: a short piece is found as fast without
-    // a scan, and most lines end the search in the first memchr.
-    if (c.size == 1) return anchors.next(from, near);
-    const uint64_t* masks = plan.masks;
-    for (const char* anchor = anchors.next(from + c.anchor_offset, near); anchor;
-         anchor = anchors.next(anchor + 1, near)) {
-      const char* at = anchor - c.anchor_offset;
-      size_t j = 0;
-      while (j < c.size && (masks[static_cast<unsigned char>(at[j])] >> j & 1)) ++j;
-      if (j == c.size) return at;
-    }
-    return nullptr;
-  }
-  switch (c.words) {
-    case 1:
-      return scan<1>(plan, c.words, anchors, from, stop, near);
-    case 2:
-      return scan<2>(plan, c.words, anchors, from, stop, near);
-    case 3:
-      return scan<3>(plan, c.words, anchors, from, stop, near);
-    case 4:
-      return scan<4>(plan, c.words, anchors, from, stop, near);
-    case 5:
-      return scan<5>(plan, c.words, anchors, from, stop, near);
-    case 6:
-      return scan<6>(plan, c.words, anchors, from, stop, near);
-    case 7:
-      return scan<7>(plan, c.words, anchors, from, stop, near);
-    case 8:
-      return scan<8>(plan, c.words, anchors, from, stop, near);
-    default:
-      return scan<0>(plan, c.words, anchors, from, stop, near);
+  bool possible = false;
+  bool representable = false;
+  const std::string form = ascii_form(pattern, possible, representable);
+  if (!possible) {
+    ascii_rule_ = ascii_rule::never;
+  } else if (!representable) {
+    ascii_rule_ = ascii_rule::characters;
+  } else {
+    bytes_ = std::make_unique<byte_wildcard>(form);
   }
 }
 
 bool wildcard::matches(std::string_view text) const {
-  if (text.size() < min_length_) return false;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (!has_star_) return text.size() == head_size_ && literals_at(head_, begin);
-  // The length test above keeps the first and last pieces from overlapping.
-  if (!literals_at(tail_, end - tail_size_) || !literals_at(head_, begin)) return false;
-  const char* pos = begin + head_size_;
-  const char* stop = end - tail_size_;
-  for (size_t i = 0; i < cores_.size(); ++i) {
-    const core& c = cores_[i];
-    if (c.letters_run > 0) {
-      // "*a*b?*c*...": one pass over the text that takes each next letter as
-      // it comes costs the same whatever the number of stars.
-      const letter* l = letters_.data() + c.letters_at;
-      const letter* const l_end = l + c.letters_run;
-      for (; l < l_end; ++l) {
-        if (static_cast<size_t>(stop - pos) <= l->skip) return false;
-        pos += l->skip;
-        while (upper(*pos) != l->upper) {
-          if (++pos == stop) return false;
-        }
-        ++pos;
-      }
-      i += c.letters_run - 1;
-      continue;
-    }
-    if (static_cast<size_t>(stop - pos) < c.skip + c.size) return false;
-    pos += c.skip;
-    if (i > 0 && c.words <= 1) {
-      // With many stars the next piece often lies just ahead: a look here,
-      // byte by byte, costs less than any call. A miss hands the same bytes
-      // to find_core, once per piece.
-      const char* near_end = pos + std::min<size_t>(near_span, stop - pos);
-      const char* at = pos;
-      if (c.words == 0) {
-        while (at < near_end && *at != c.anchor_lower && *at != c.anchor_upper) ++at;
-        if (at < near_end) {
-          pos = at + 1;
-          continue;
-        }
-      } else if (c.size <= short_core) {
-        // As in find_core, a short piece is tried at each place in turn.
-        const uint64_t* masks = c.masks;
-        const char* last = std::min(near_end, stop - c.size + 1);
-        for (; at < last; ++at) {
-          size_t j = 0;
-          while (j < c.size && (masks[static_cast<unsigned char>(at[j])] >> j & 1)) ++j;
-          if (j == c.size) break;
-        }
-        if (at < last) {
-          pos = at + c.size;
-          continue;
-        }
-      } else {
-        const uint64_t* masks = c.masks;
-        const uint64_t hit = c.hit;
-        uint64_t state = 0;
-        while (at < near_end && !(state & hit)) {
-          state = ((state << 1) | 1) & masks[static_cast<unsigned char>(*at++)];
-        }
-        if (state & hit) {
-          pos = at;
-          continue;
-        }
-      }
-    }
-    // The first piece has no reason to lie near the start.
-    const char* at = find_core(c, pos, stop, i > 0);
-    if (!at) return false;
-    pos = at + c.size;
+  if (bytes_suffice_) {
+    // Each ASCII character the byte matcher takes is a whole character, or
+    // a base letter with marks that the same pattern letter matches.
+    return bytes_->matches(text) || (!is_ascii(text) && chars_.matches(text));
   }
-  return static_cast<size_t>(stop - pos) >= final_skip_;
+  if (!is_ascii(text)) return chars_.matches(text);
+  switch (ascii_rule_) {
+    case ascii_rule::bytes:
+      return bytes_->matches(text);
+    case ascii_rule::never:
+      return false;
+    case ascii_rule::characters:
+      break;
+  }
+  return chars_.matches(text);
 }
 
 }  // namespace catlog

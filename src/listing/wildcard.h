@@ -1,26 +1,38 @@
 #pragma once
-// Wildcard matching of a whole text, ignoring the case of ASCII letters.
+// Wildcard matching of a whole text, ignoring letter case in every script.
 //
+// Texts are compared character by character, as text/match_chars.h defines
+// characters and when one matches another:
 // - "*" matches any run of characters, the empty run included;
-// - "?" matches exactly one character, whatever it is (a line end included);
-// - any other character matches itself, ASCII letters compared after both are
-//   converted to upper case; bytes of 128 and more only match themselves;
+// - "?" matches exactly one character, whatever it is (a line end included;
+//   a letter with its combining marks is one character, and so is each byte
+//   of invalid UTF-8);
+// - any other character matches the same character in any letter case, and
+//   pattern and text are compared as if both were in composed form (NFC), so
+//   "e" and a combining acute in the text match a typed "é";
+// - a letter without a diacritic also matches that letter with any
+//   diacritics ("*bjork*" finds "Björk"); a letter with a diacritic matches
+//   only itself ("*björk*" does not find "Bjork");
 // - no escapes and no classes: "[" and "\" are ordinary characters;
 // - anchored at both ends: the pattern must cover the whole text, so a word
 //   anywhere in a text needs "*word*";
 // - the empty pattern matches only the empty text, "*" matches every text.
 //
+// For ASCII patterns and texts this is the old rule over bytes exactly: ASCII
+// letters compared after both are converted to upper case, every other byte
+// itself.
+//
 // These are the results of the plain recursive definition (a "*" first tries
 // to match nothing, then one more character, and so on), without its
 // backtracking: a pattern comes from whoever types a search request, and
-// backtracking over many stars would let one request hang the tool. patimat
-// takes at most pattern length times text length; a prepared `wildcard`, which
-// the list search uses, is linear in the text.
+// backtracking over many stars would let one request hang the tool. A
+// prepared `wildcard`, which the list search uses, is linear in the text.
 
-#include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
+
+#include "listing/byte_wildcard.h"
+#include "listing/char_wildcard.h"
 
 namespace catlog {
 
@@ -34,77 +46,30 @@ Boolean_T patimat(std::string_view pat, std::string_view str);
 // else patimat.
 Boolean_T xstrincmp(const char* pat, const char* str);
 
-// A pattern prepared once for matching many texts, with the results of
-// patimat in time proportional to the text's length (times one machine word
-// per 64 characters of the longest piece), whatever the pattern.
-//
-// The pattern is cut at its stars. The piece before the first star must lie at
-// the start of the text and the piece after the last star at its end; the
-// pieces between are found left to right, each at its first place after the
-// one before: that place leaves the most room for the rest, so no other needs
-// to be tried, and it is the place the recursive definition settles on. A
-// piece's leading and trailing "?" only move where the search starts, so a
-// piece is searched from its first to its last literal character: one of up to
-// 8 characters by a try at each place of its rarest literal byte (found with
-// memchr), a longer one by a bit-parallel (shift-and) scan in which a "?"
-// accepts every byte and which jumps with memchr to the rarest literal byte
-// whenever no partial match is under way. Runs of one-character pieces are
-// matched in one pass.
+// A pattern prepared once for matching many texts. Most list lines are ASCII:
+// those go to the byte matcher, with the pattern's ASCII form, and only the
+// others are cut into characters.
 class wildcard {
  public:
   explicit wildcard(std::string_view pattern);
-  // The cores point into masks_, which a copy would not share.
-  wildcard(const wildcard&) = delete;
-  wildcard& operator=(const wildcard&) = delete;
 
+  // Not for two threads at once (see char_wildcard).
   bool matches(std::string_view text) const;
 
  private:
-  // A character a piece at a fixed place needs, upper case.
-  struct literal {
-    size_t offset;
-    unsigned char upper;
+  // What an ASCII text needs.
+  enum class ascii_rule {
+    bytes,       // the byte matcher with the pattern's ASCII form
+    never,       // a pattern character that no ASCII character matches
+    characters,  // a form the byte matcher cannot take ("*" or "?" as a literal)
   };
-  // A piece between stars, from its first to its last literal character.
-  struct core {
-    size_t skip = 0;                  // characters any byte fills before it: "?" before it
-    size_t size = 0;                  //   and after the piece before it, and "?"-only pieces
-    size_t words = 0;                 // 64-bit words of its scan state
-    size_t masks_at = 0;              // its 256 x words masks in masks_
-    const uint64_t* masks = nullptr;  // the same, once every core is built
-    uint64_t hit = 0;                 // the bit of its last character
-    // The literal byte that memchr looks for, in both letter cases, and its
-    // offset in the core.
-    size_t anchor_offset = 0;
-    char anchor_lower = 0;
-    char anchor_upper = 0;
-    // On the first core of a run of one-character cores after the first core
-    // ("*a*b?*c*..."): how many there are and where they start in letters_.
-    size_t letters_run = 0;
-    size_t letters_at = 0;
-  };
-  // A one-character core in a run: its letter, upper case, and its skip.
-  struct letter {
-    unsigned char upper;
-    size_t skip;
-  };
-  // Runs of at least this many one-character cores are matched in one pass.
-  static constexpr size_t min_letters_run = 4;
 
-  static bool literals_at(const std::vector<literal>& literals, const char* text);
-  const char* find_core(const core& c, const char* from, const char* stop, bool near) const;
-
-  bool has_star_ = false;
-  size_t min_length_ = 0;  // characters other than "*"
-  size_t head_size_ = 0;   // before the first star (the whole pattern without stars)
-  size_t tail_size_ = 0;   // after the last star
-  std::vector<literal> head_;
-  std::vector<literal> tail_;
-  std::vector<core> cores_;
-  std::vector<letter> letters_;
-  size_t final_skip_ = 0;  // "?" after the last core's last literal
-  // Bit j of the mask of byte b for a core: its character j accepts b.
-  std::vector<uint64_t> masks_;
+  ascii_rule ascii_rule_ = ascii_rule::bytes;
+  // An ASCII pattern without "?": a byte match is a character match, and
+  // only a text that fails by bytes and holds other characters needs more.
+  bool bytes_suffice_ = false;
+  std::unique_ptr<byte_wildcard> bytes_;
+  char_wildcard chars_;
 };
 
 }  // namespace catlog

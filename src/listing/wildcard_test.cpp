@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/wildcard_reference.h"
+#include "text/unicode.h"
 
 namespace catlog {
 namespace {
@@ -134,6 +135,10 @@ TEST(Wildcard, AgreesWithTheDefinitionOnRandomInput) {
     const bool expected = reference_match(pat, str);
     matched += expected;
     ++total;
+    // Over ASCII both definitions are one.
+    if (is_ascii(pat) && is_ascii(str)) {
+      ASSERT_EQ(reference_char_match(pat, str), expected) << "[" << pat << "] [" << str << "]";
+    }
     ASSERT_EQ(patimat(pat, str), expected ? True_ : False_)
         << "pattern [" << pat << "] text [" << str << "]";
     ASSERT_EQ(wildcard(pat).matches(str), expected)
@@ -194,6 +199,121 @@ TEST(Wildcard, ManyStarsAgainstLongLinesFinish) {
   expect_all("*a*a*a*a*a*a*a*a*a*a*a*a*b", with_b, true, "b at the end");
   expect_all(many_stars + "*?", as, true, "enough a's");
   expect_all(many_stars, std::string(19, 'a') + "\n", false, "too few a's");
+}
+
+// Names as people write them. \u escapes are UTF-8 in these literals.
+TEST(Wildcard, MatchesCharactersInEveryScript) {
+  const match_case cases[] = {
+      {"*\u00e9t\u00e9*", "\u00c9T\u00c9 INDIEN.MP3   1 bytes\n", true},  // case in any script
+      {"*?oga*", "j\u00f3ga.mp3", true},                         // "?" takes a whole letter
+      {"*j??ga*", "j\u00f3ga.mp3", false},                       // and only one
+      {"*bjork*", "Bj\u00f6rk - J\u00f3ga.mp3", true},           // bare letters take accents
+      {"*BJORK*", "bj\u00d6rk", true},                           //
+      {"*bj\u00f6rk*", "Bjork.mp3", false},                      // accents do not go away
+      {"*bj\u00f6rk*", "BJ\u00d6RK.mp3", true},                  //
+      {"*bj\u00f3rk*", "Bj\u00f6rk", false},                     // nor turn into others
+      {"*sigur ros*", "Sigur Ro\u0301s.mp3", true},              // decomposed accents
+      {"*r\u00f3s*", "Sigur Ro\u0301s.mp3", true},               // match composed ones
+      {"*ro\u0301s*", "Sigur R\u00d3s.mp3", true},               // and the other way round
+      {"r?s", "ro\u0301s", true},                                // one character with its mark
+      {"r??s", "ro\u0301s", false},                              //
+      {"*bjorn*", "Bj\u00f8rn", false},                          // \u00f8 is no o with a mark
+      {"*\u00f8*", "\u01fe", true},                              // but \u01fe is \u00f8 with one
+      {"*e*", "\u1ebf", true},                                   // two marks
+      {"*\u00e9*", "\u1ebf", false},                             //
+      {"*\u6771\u4eac*", "\u6771\u4eac\u4e8b\u5909.mp3", true},  // CJK
+      {"?", "\u6771", true},                                     //
+      {"*\u00df*", "STRA\u1e9eE", true},                         // simple folding: capital sharp s
+      {"*ss*", "stra\u00dfe", false},                            // but no full folding
+      {"*\u03c3*", "\u03a3", true},                              // sigma
+      {"*\u03c3*", "\u03c2", true},                              // final sigma folds to sigma
+      {"k", "\u212a", true},                                     // Kelvin sign is K
+      {"\u212a", "k", true},                                     //
+      {"*i*", "\u0131", false},                                  // dotless i stays apart
+      {"\u0130", "i", false},                                    //
+      {"\ud55c", "\u1112\u1161\u11ab", true},                    // Hangul, decomposed
+      {"?", "\u1112\u1161\u11ab", true},                         //
+      {"?", "\u0301", true},                                     // a mark with nothing before
+      {"?", "\u0301\u0302", true},                               //
+      {"\u00e9", "\xc3\xa9", true},                              //
+      {"\u00e9", "\xe9", false},                                 // Latin-1 is not UTF-8
+      {"\xe9", "\xe9", true},                                    // but equals itself
+      {"?", "\xe9", true},                                       //
+      {"??", "\xe9\u0301", true},                                // a mark after an invalid byte
+      {"??", "\xe2\x82", true},                                  // each byte of a cut sequence
+      {"??", "\xc0\xaf", true},                                  // an overlong "/"
+      {"???", "\xed\xa0\x80", true},                             // a surrogate
+      {"????", "\xf4\x90\x80\x80", true},                        // above U+10FFFF
+      {"*\uff0a*", "a*b", false},                                // a full-width star is no star
+      {"*\uff0a*", "a\uff0ab", true},                            //
+      {"*\u037e*", "a;b", true},                                 // Greek question mark is ";"
+  };
+  for (const match_case& c : cases) {
+    EXPECT_EQ(reference_char_match(c.pat, c.str), c.expected)
+        << "reference: " << c.pat << " / " << c.str;
+    expect_all(c.pat, c.str, c.expected, c.pat);
+  }
+}
+
+// Pieces of text that are hard to cut into characters: letters and marks
+// both composed and not, marks with nothing before them, invalid bytes, wide
+// characters, Hangul in pieces, and look-alikes of ASCII letters.
+constexpr const char* unicode_units[] = {
+    "a",      "A",       "e",       "E",      "o",        " ",       "\n",     "k",      "\u00e9",
+    "\u00c9", "e\u0301", "E\u0301", "\u00f6", "\u00d6",   "o\u0308", "\u0301", "\u0308", "\u00f8",
+    "\u01ff", "\u1ebf",  "\u6771",  "\u4eac", "\u212a",   "\u1e9e",  "\u00df", "\u1112", "\u1161",
+    "\u11ab", "\ud55c",  "\xff",    "\xc3",   "\xe2\x82", "\u0130",  "i",      "\u03a3", "\u03c2",
+};
+
+std::string random_units(std::mt19937& rng, size_t max_units) {
+  std::uniform_int_distribution<size_t> length(0, max_units);
+  std::uniform_int_distribution<size_t> pick(0, std::size(unicode_units) - 1);
+  std::string text;
+  for (size_t n = length(rng); n > 0; --n) text += unicode_units[pick(rng)];
+  return text;
+}
+
+TEST(Wildcard, AgreesWithTheCharacterDefinitionOnMixedScripts) {
+  std::mt19937 rng(20261215);
+  size_t matched = 0;
+  size_t total = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string str = random_units(rng, round % 2 ? 40 : 8);
+    // Patterns made from the text itself (so that many match), from another
+    // text, or of a few free units; "*" and "?" in all of them.
+    std::string pat;
+    const std::string base = round % 3 == 0 ? str : random_units(rng, 12);
+    const std::string_view b = base;
+    size_t at = 0;
+    while (at < b.size()) {
+      const size_t size = decode_char(b.substr(at)).size;
+      const unsigned roll = rng() % 10;
+      if (roll == 0) {
+        pat += '*';
+        at += size;
+        while (at < b.size() && rng() % 2) at += decode_char(b.substr(at)).size;
+        continue;
+      }
+      if (roll == 1) {
+        pat += '?';
+      } else if (roll == 2) {
+        pat += "*";
+        pat += b.substr(at, size);
+      } else {
+        pat += b.substr(at, size);
+      }
+      at += size;
+    }
+    if (rng() % 3 == 0) pat += '*';
+    if (rng() % 5 == 0) pat.insert(0, 1, '*');
+    const bool expected = reference_char_match(pat, str);
+    matched += expected;
+    ++total;
+    ASSERT_EQ(wildcard(pat).matches(str), expected)
+        << "pattern [" << pat << "] text [" << str << "]";
+  }
+  EXPECT_GT(matched, total / 20);
+  EXPECT_LT(matched, total - total / 20);
 }
 
 }  // namespace

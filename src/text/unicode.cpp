@@ -51,6 +51,12 @@ text_char decode_char(std::string_view text) {
   return {static_cast<char32_t>(code), static_cast<uint8_t>(n), true};
 }
 
+void append_utf8(std::string& out, char32_t c) {
+  utf8proc_uint8_t encoded[4];
+  const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), encoded);
+  out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
+}
+
 bool is_ascii(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -98,10 +104,7 @@ std::string lower_case(std::string_view text) {
     if (!c.valid || c.code < 0x80) {
       out += c.valid ? ascii_lower(text[0]) : text[0];
     } else {
-      utf8proc_uint8_t encoded[4];
-      const utf8proc_ssize_t n =
-          utf8proc_encode_char(static_cast<utf8proc_int32_t>(simple_lower(c.code)), encoded);
-      out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
+      append_utf8(out, simple_lower(c.code));
     }
     text.remove_prefix(c.size);
   }

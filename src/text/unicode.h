@@ -25,6 +25,9 @@ struct text_char {
 // The character at the start of `text`, which must not be empty.
 text_char decode_char(std::string_view text);
 
+// Appends the UTF-8 form of the code point `c`.
+void append_utf8(std::string& out, char32_t c);
+
 // True when every byte of `text` is below 128.
 bool is_ascii(std::string_view text);
 

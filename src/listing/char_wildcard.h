@@ -1,0 +1,74 @@
+#pragma once
+// Wildcard matching by characters (text/match_chars.h): "*" any run of
+// characters, "?" any one character (a letter with its marks is one), any
+// other character as match_chars.h says. The results are those of the plain
+// recursive definition, in time linear in the text: the text is first cut
+// into characters, each named by the pattern characters it matches, and then
+// each piece between stars is found by a bit-parallel (shift-and) scan at its
+// first place after the piece before, which leaves the most room for the rest.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "text/match_chars.h"
+
+namespace catlog {
+
+class char_wildcard {
+ public:
+  explicit char_wildcard(std::string_view pattern);
+
+  // Keeps what it learns of the characters it meets between calls: one
+  // object must not be used by two threads at once.
+  bool matches(std::string_view text) const;
+
+ private:
+  // The pattern characters a text character matches, as literal numbers
+  // (0: none): by its key, and by its base letter.
+  struct char_ids {
+    uint32_t full = 0;
+    uint32_t base = 0;
+  };
+  struct element {
+    bool any = false;  // "?"
+    uint32_t id = 0;
+  };
+  // A run of pattern characters between stars.
+  struct piece {
+    std::vector<element> elements;
+    std::vector<uint32_t> ids;    // the literals in it, sorted
+    size_t words = 0;             // 64-bit words of its scan state
+    std::vector<uint64_t> masks;  // per literal in ids, after a first row for no literal
+  };
+
+  static piece make_piece(const std::vector<element>& elements);
+  static bool accepts(const element& e, char_ids c) {
+    return e.any || e.id == c.full || (c.base != 0 && e.id == c.base);
+  }
+  static bool fits(const piece& p, const char_ids* chars);
+  static size_t find(const piece& p, const char_ids* chars, size_t from, size_t stop);
+
+  uint32_t literal_id(const std::u32string& key) const;
+  char_ids ids_of(const match_char& c) const;
+  char_ids ids_of_code_point(char32_t c) const;
+  void split(std::string_view text) const;
+  void add_segment(std::string_view segment) const;
+
+  std::unordered_map<std::u32string, uint32_t> key_ids_;
+  std::unordered_map<char32_t, uint32_t> bare_ids_;
+  char_ids byte_ids_[256];  // an ASCII character, or an invalid byte
+  bool has_star_ = false;
+  size_t min_chars_ = 0;
+  piece head_;
+  piece tail_;
+  std::vector<piece> middle_;
+
+  mutable std::vector<char_ids> chars_;
+  mutable std::unordered_map<char32_t, char_ids> code_point_ids_;
+};
+
+}  // namespace catlog
