@@ -2,37 +2,24 @@
 
 #include <algorithm>
 
-#include "text/unicode.h"
-
 namespace catlog {
 
 namespace {
 
 constexpr uint64_t one = 1;
 
-bool is_ascii_byte(char c) { return static_cast<unsigned char>(c) < 0x80; }
-
 }  // namespace
 
-char_wildcard::char_wildcard(std::string_view pattern) {
-  const std::vector<match_char> units = split_match_chars(pattern, true);
+char_wildcard::char_wildcard(const pattern_chars& chars) : pattern_(chars) {
   std::vector<std::vector<element>> runs(1);
-  for (const match_char& u : units) {
+  for (const pattern_chars::unit& u : chars.units()) {
     if (u.kind == match_kind::any_run) {
       has_star_ = true;
       runs.emplace_back();
       continue;
     }
     ++min_chars_;
-    element e;
-    if (u.kind == match_kind::any_char) {
-      e.any = true;
-    } else {
-      auto [at, added] = key_ids_.emplace(u.key, static_cast<uint32_t>(key_ids_.size() + 1));
-      e.id = at->second;
-      if (u.bare) bare_ids_.emplace(u.key[0], e.id);
-    }
-    runs.back().push_back(e);
+    runs.back().push_back({u.kind == match_kind::any_char, u.id});
   }
   head_ = make_piece(runs.front());
   if (has_star_) {
@@ -40,11 +27,6 @@ char_wildcard::char_wildcard(std::string_view pattern) {
     for (size_t i = 1; i + 1 < runs.size(); ++i) {
       if (!runs[i].empty()) middle_.push_back(make_piece(runs[i]));
     }
-  }
-  for (int b = 0; b < 256; ++b) {
-    const char32_t key = b < 0x80 ? simple_fold(static_cast<char32_t>(b))
-                                  : match_char::invalid_byte_key + static_cast<char32_t>(b);
-    byte_ids_[b].full = literal_id(std::u32string(1, key));
   }
 }
 
@@ -70,79 +52,6 @@ char_wildcard::piece char_wildcard::make_piece(const std::vector<element>& eleme
     }
   }
   return p;
-}
-
-uint32_t char_wildcard::literal_id(const std::u32string& key) const {
-  const auto at = key_ids_.find(key);
-  return at == key_ids_.end() ? 0 : at->second;
-}
-
-char_wildcard::char_ids char_wildcard::ids_of(const match_char& c) const {
-  char_ids ids;
-  ids.full = literal_id(c.key);
-  if (c.base != match_char::no_base) {
-    const auto at = bare_ids_.find(c.base);
-    if (at != bare_ids_.end()) ids.base = at->second;
-  }
-  return ids;
-}
-
-char_wildcard::char_ids char_wildcard::ids_of_code_point(char32_t c) const {
-  const auto known = code_point_ids_.find(c);
-  if (known != code_point_ids_.end()) return known->second;
-  std::string utf8;
-  append_utf8(utf8, c);
-  const std::vector<match_char> chars = split_match_chars(utf8, false);
-  // One code point in NFC is one character: a base and the marks it may
-  // decompose to.
-  const char_ids ids = ids_of(chars.front());
-  code_point_ids_.emplace(c, ids);
-  return ids;
-}
-
-// A segment is a code point and the code points that join it; nothing
-// composes across segments, so each is put in NFC on its own. Most are one
-// code point, whose characters are known after the first time.
-void char_wildcard::add_segment(std::string_view segment) const {
-  const text_char first = decode_char(segment);
-  if (first.size == segment.size()) {
-    chars_.push_back(ids_of_code_point(first.code));
-    return;
-  }
-  for (const match_char& c : split_match_chars(segment, false)) chars_.push_back(ids_of(c));
-}
-
-void char_wildcard::split(std::string_view text) const {
-  chars_.clear();
-  const size_t n = text.size();
-  size_t at = 0;
-  while (at < n) {
-    const unsigned char b = static_cast<unsigned char>(text[at]);
-    // An ASCII character is one character unless marks follow it.
-    if (b < 0x80 && (at + 1 == n || is_ascii_byte(text[at + 1]))) {
-      chars_.push_back(byte_ids_[b]);
-      ++at;
-      continue;
-    }
-    const text_char first = decode_char(text.substr(at));
-    if (!first.valid) {
-      chars_.push_back(byte_ids_[b]);
-      ++at;
-      continue;
-    }
-    size_t end = at + first.size;
-    while (end < n && !is_ascii_byte(text[end])) {
-      const text_char next = decode_char(text.substr(end));
-      if (!next.valid || !joins_previous(next.code)) break;
-      end += next.size;
-    }
-    if (b < 0x80 && end == at + 1) {
-      chars_.push_back(byte_ids_[b]);
-    } else {
-      add_segment(text.substr(at, end - at));
-    }
-    at = end;
-  }
 }
 
 bool char_wildcard::fits(const piece& p, const char_ids* chars) {
@@ -190,7 +99,7 @@ size_t char_wildcard::find(const piece& p, const char_ids* chars, size_t from, s
 bool char_wildcard::matches(std::string_view text) const {
   // A character takes at least one byte.
   if (text.size() < min_chars_) return false;
-  split(text);
+  pattern_.split(text, chars_);
   const size_t count = chars_.size();
   if (count < min_chars_) return false;
   const char_ids* chars = chars_.data();

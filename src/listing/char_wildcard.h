@@ -11,28 +11,21 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "text/match_chars.h"
+#include "listing/pattern_chars.h"
 
 namespace catlog {
 
 class char_wildcard {
  public:
-  explicit char_wildcard(std::string_view pattern);
+  // Keeps `chars`, which must outlive it.
+  explicit char_wildcard(const pattern_chars& chars);
 
-  // Keeps what it learns of the characters it meets between calls: one
-  // object must not be used by two threads at once.
+  // Not for two threads at once (see pattern_chars).
   bool matches(std::string_view text) const;
 
  private:
-  // The pattern characters a text character matches, as literal numbers
-  // (0: none): by its key, and by its base letter.
-  struct char_ids {
-    uint32_t full = 0;
-    uint32_t base = 0;
-  };
   struct element {
     bool any = false;  // "?"
     uint32_t id = 0;
@@ -52,23 +45,13 @@ class char_wildcard {
   static bool fits(const piece& p, const char_ids* chars);
   static size_t find(const piece& p, const char_ids* chars, size_t from, size_t stop);
 
-  uint32_t literal_id(const std::u32string& key) const;
-  char_ids ids_of(const match_char& c) const;
-  char_ids ids_of_code_point(char32_t c) const;
-  void split(std::string_view text) const;
-  void add_segment(std::string_view segment) const;
-
-  std::unordered_map<std::u32string, uint32_t> key_ids_;
-  std::unordered_map<char32_t, uint32_t> bare_ids_;
-  char_ids byte_ids_[256];  // an ASCII character, or an invalid byte
+  const pattern_chars& pattern_;
   bool has_star_ = false;
   size_t min_chars_ = 0;
   piece head_;
   piece tail_;
   std::vector<piece> middle_;
-
   mutable std::vector<char_ids> chars_;
-  mutable std::unordered_map<char32_t, char_ids> code_point_ids_;
 };
 
 }  // namespace catlog

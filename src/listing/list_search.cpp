@@ -63,7 +63,7 @@ bool search_list(std::string_view list, int32_t maxfinds, std::string_view searc
     std::string_view line;
     // Lines come non-empty: the reader stops at an empty text.
     for (int32_t counter = maxfinds; counter > 0 && reader.next(line);) {
-      if (line[0] == '*' || !pattern.matches(line)) continue;
+      if (line[0] == '*' || !pattern.matches(line, reader.ascii())) continue;
       put_found_line(out, line);
       --counter;
     }

@@ -29,10 +29,12 @@
 // prepared `wildcard`, which the list search uses, is linear in the text.
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "listing/byte_wildcard.h"
 #include "listing/char_wildcard.h"
+#include "listing/pattern_chars.h"
 
 namespace catlog {
 
@@ -46,30 +48,27 @@ Boolean_T patimat(std::string_view pat, std::string_view str);
 // else patimat.
 Boolean_T xstrincmp(const char* pat, const char* str);
 
-// A pattern prepared once for matching many texts. Most list lines are ASCII:
-// those go to the byte matcher, with the pattern's ASCII form, and only the
-// others are cut into characters.
+// A pattern prepared once for matching many texts. Most list lines are ASCII
+// and go to the byte matcher as they are; any other line is coded as one byte
+// per character (pattern_chars.h) for the byte matcher, and only a line that
+// cannot be coded goes to the character matcher.
 class wildcard {
  public:
   explicit wildcard(std::string_view pattern);
 
-  // Not for two threads at once (see char_wildcard).
+  // Not for two threads at once (see pattern_chars).
   bool matches(std::string_view text) const;
+  // The same, for a caller that already knows whether `text` is all ASCII.
+  bool matches(std::string_view text, bool ascii) const;
 
  private:
-  // What an ASCII text needs.
-  enum class ascii_rule {
-    bytes,       // the byte matcher with the pattern's ASCII form
-    never,       // a pattern character that no ASCII character matches
-    characters,  // a form the byte matcher cannot take ("*" or "?" as a literal)
-  };
-
-  ascii_rule ascii_rule_ = ascii_rule::bytes;
-  // An ASCII pattern without "?": a byte match is a character match, and
-  // only a text that fails by bytes and holds other characters needs more.
-  bool bytes_suffice_ = false;
-  std::unique_ptr<byte_wildcard> bytes_;
-  char_wildcard chars_;
+  pattern_chars chars_;
+  char_wildcard by_chars_;
+  // The pattern coded for the byte matcher; null when it has no such form.
+  std::unique_ptr<byte_wildcard> by_bytes_;
+  // A coded literal that no ASCII character matches.
+  bool ascii_never_ = false;
+  mutable std::string coded_;
 };
 
 }  // namespace catlog

@@ -13,9 +13,17 @@
 namespace catlog {
 namespace {
 
+// The character matcher alone, which the wildcard falls back on for lines
+// it cannot code as bytes.
+bool by_characters(std::string_view pat, std::string_view str) {
+  const pattern_chars chars(pat);
+  return char_wildcard(chars).matches(str);
+}
+
 // Every implementation that must agree, for one pattern and text.
 void expect_all(std::string_view pat, std::string_view str, bool expected, const char* what) {
   EXPECT_EQ(patimat(pat, str), expected ? True_ : False_) << what;
+  EXPECT_EQ(by_characters(pat, str), expected) << what;
   EXPECT_EQ(wildcard(pat).matches(str), expected) << what;
   const std::string pat_c(pat);
   const std::string str_c(str);
@@ -178,6 +186,8 @@ TEST(Wildcard, AgreesWithTheDefinitionOnLongPieces) {
     ++total;
     ASSERT_EQ(wildcard(pat).matches(str), expected)
         << "pattern [" << pat << "] text [" << str << "]";
+    // The character matcher's scan over several words.
+    ASSERT_EQ(by_characters(pat, str), expected) << "pattern [" << pat << "] text [" << str << "]";
   }
   EXPECT_GT(matched, total / 20);
   EXPECT_LT(matched, total - total / 20);
@@ -311,6 +321,7 @@ TEST(Wildcard, AgreesWithTheCharacterDefinitionOnMixedScripts) {
     ++total;
     ASSERT_EQ(wildcard(pat).matches(str), expected)
         << "pattern [" << pat << "] text [" << str << "]";
+    ASSERT_EQ(by_characters(pat, str), expected) << "pattern [" << pat << "] text [" << str << "]";
   }
   EXPECT_GT(matched, total / 20);
   EXPECT_LT(matched, total - total / 20);

@@ -1,8 +1,31 @@
 #include "platform/ascii.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace catlog {
+
+size_t first_non_ascii(std::string_view text) {
+  // Sixty-four bytes a step in vector registers where the compiler has them
+  // (GCC and Clang lower these to plain words where it has not), then the
+  // bytes of the step that holds one.
+  typedef unsigned char bytes16 __attribute__((vector_size(16)));
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  for (; end - p >= 64; p += 64) {
+    bytes16 v[4];
+    std::memcpy(v, p, sizeof v);
+    const bytes16 any = (v[0] | v[1] | v[2] | v[3]) >> 7;
+    uint64_t halves[2];
+    std::memcpy(halves, &any, sizeof halves);
+    if (halves[0] | halves[1]) break;
+  }
+  for (; p < end; ++p) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return static_cast<size_t>(p - begin);
+  }
+  return text.size();
+}
 
 void ascii_lower_in_place(char* text) {
   for (; *text; ++text) *text = ascii_lower(*text);

@@ -35,6 +35,10 @@ inline constexpr std::array<unsigned char, 256> ascii_lower_table =
 inline constexpr std::array<unsigned char, 256> ascii_upper_table =
     detail::make_case_table<ascii_upper>();
 
+// The position of the first byte of 128 or more in `text`, or its size when
+// every byte is ASCII. A word at a time: list lines are tested by the million.
+size_t first_non_ascii(std::string_view text);
+
 // Lower-cases the ASCII letters of a NUL-terminated text in place.
 void ascii_lower_in_place(char* text);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace catlog {
 
 namespace {
@@ -56,6 +58,7 @@ size_t line_reader::decode(char* data, size_t size) {
 
 void line_reader::fill() {
   if (at_end_) return;
+  non_ascii_known_ = false;
   if (begin_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;
@@ -105,6 +108,12 @@ bool line_reader::next(std::string_view& line) {
     }
     const char* nul = static_cast<const char*>(std::memchr(start, '\0', length));
     line = std::string_view(start, nul ? nul - start : length);
+    const size_t line_begin = static_cast<size_t>(start - buffer_.get());
+    if (!non_ascii_known_ || non_ascii_ < line_begin) {
+      non_ascii_ = line_begin + first_non_ascii(std::string_view(start, end_ - line_begin));
+      non_ascii_known_ = true;
+    }
+    ascii_ = non_ascii_ >= line_begin + line.size();
     return true;
   }
 }

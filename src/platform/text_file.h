@@ -41,6 +41,11 @@ class line_reader {
   // The errno value of a failed read, or 0 when reading stopped normally.
   int error() const { return error_; }
 
+  // Whether the piece last yielded holds only ASCII bytes (below 128). The
+  // reader looks for such bytes ahead of the pieces, so that it reads each
+  // byte once for all of them rather than once more for each piece.
+  bool ascii() const { return ascii_; }
+
  private:
   void fill();  // decodes more bytes into the buffer, or sets at_end_
   size_t decode(char* data, size_t size);
@@ -52,6 +57,9 @@ class line_reader {
   size_t begin_ = 0;  // first decoded byte not yet yielded
   size_t end_ = 0;    // end of the decoded bytes
   bool pending_cr_ = false;
+  size_t non_ascii_ = 0;          // the first byte of 128 or more from some piece on,
+  bool non_ascii_known_ = false;  // or end_; forgotten when the buffer changes
+  bool ascii_ = true;
   bool at_end_ = false;
   bool stopped_ = false;
   int error_ = 0;

@@ -59,6 +59,42 @@ TEST(LineReader, DecodesTextModeAndSplitsLines) {
   }
 }
 
+// The reader tells whether each piece is all ASCII from one look ahead over
+// the buffer, which a refill moves: every piece must still be told right.
+TEST(LineReader, TellsWhetherEachPieceIsAscii) {
+  const std::string long_ascii(1100, 'x');
+  std::string raw = "plain\n\xc3\xa9t\xc3\xa9\nplain again\n";
+  raw += long_ascii + "\xff\n";  // a piece of 1023 ASCII bytes, then one with the high byte
+  raw += std::string(70, 'y') + "\x80\n" + std::string(200, 'z') + "\n";
+  raw += "cut\0\xe9\nlast \xe9\r\n"s;  // a NUL hides the byte; a CR goes
+  struct piece {
+    std::string text;
+    bool ascii;
+  };
+  const std::vector<piece> expected = {
+      {"plain\n", true},
+      {"\xc3\xa9t\xc3\xa9\n", false},
+      {"plain again\n", true},
+      {long_ascii.substr(0, 1023), true},
+      {long_ascii.substr(1023) + "\xff\n", false},
+      {std::string(70, 'y') + "\x80\n", false},
+      {std::string(200, 'z') + "\n", true},
+      {"cut", true},
+      {"last \xe9\n", false},
+  };
+  for (size_t chunk : {1, 2, 3, 7, 64, 1000, 65536}) {
+    auto source = make_memory_source(raw);
+    line_reader reader(*source, chunk);
+    std::string_view line;
+    for (const piece& p : expected) {
+      ASSERT_TRUE(reader.next(line)) << p.text << " (chunk " << chunk << ")";
+      EXPECT_EQ(line, p.text) << "chunk " << chunk;
+      EXPECT_EQ(reader.ascii(), p.ascii) << p.text << " (chunk " << chunk << ")";
+    }
+    EXPECT_FALSE(reader.next(line));
+  }
+}
+
 class failing_source final : public byte_source {
  public:
   ptrdiff_t read(char* buffer, size_t size, int& error) override {

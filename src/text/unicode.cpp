@@ -57,18 +57,7 @@ void append_utf8(std::string& out, char32_t c) {
   out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
 }
 
-bool is_ascii(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  uint64_t high = 0;
-  for (; end - p >= 8; p += 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    high |= word;
-  }
-  for (; p < end; ++p) high |= static_cast<unsigned char>(*p);
-  return (high & 0x8080808080808080u) == 0;
-}
+bool is_ascii(std::string_view text) { return first_non_ascii(text) == text.size(); }
 
 char32_t simple_lower(char32_t c) {
   if (c < 0x80) return static_cast<unsigned char>(ascii_lower(static_cast<char>(c)));
