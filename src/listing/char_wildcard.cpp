@@ -39,19 +39,37 @@ char_wildcard::piece char_wildcard::make_piece(const std::vector<element>& eleme
   std::sort(p.ids.begin(), p.ids.end());
   p.ids.erase(std::unique(p.ids.begin(), p.ids.end()), p.ids.end());
   p.words = (elements.size() + 63) / 64;
-  p.masks.assign((p.ids.size() + 1) * p.words, 0);
+  p.any.assign(p.words, 0);
+  // Bits by row (no literal, then each literal of ids) and word.
+  std::vector<std::vector<std::pair<uint32_t, uint64_t>>> rows(p.ids.size() + 1);
   for (size_t j = 0; j < elements.size(); ++j) {
     const uint64_t bit = one << (j % 64);
-    const size_t word = j / 64;
+    const uint32_t word = static_cast<uint32_t>(j / 64);
     if (elements[j].any) {
-      for (size_t row = 0; row <= p.ids.size(); ++row) p.masks[row * p.words + word] |= bit;
-    } else {
-      const size_t row =
-          1 + (std::lower_bound(p.ids.begin(), p.ids.end(), elements[j].id) - p.ids.begin());
-      p.masks[row * p.words + word] |= bit;
+      p.any[word] |= bit;
+      continue;
+    }
+    auto& row = rows[row_of(p, elements[j].id)];
+    if (row.empty() || row.back().first != word) row.push_back({word, 0});
+    row.back().second |= bit;
+  }
+  for (const auto& row : rows) {
+    p.row_begin.push_back(static_cast<uint32_t>(p.row_bits.size()));
+    p.row_bits.insert(p.row_bits.end(), row.begin(), row.end());
+  }
+  p.row_begin.push_back(static_cast<uint32_t>(p.row_bits.size()));
+  if (p.words == 1) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+      p.single.push_back(p.any[0] | (rows[r].empty() ? 0 : rows[r][0].second));
     }
   }
   return p;
+}
+
+size_t char_wildcard::row_of(const piece& p, uint32_t id) {
+  if (id == 0) return 0;
+  const auto at = std::lower_bound(p.ids.begin(), p.ids.end(), id);
+  return at != p.ids.end() && *at == id ? 1 + (at - p.ids.begin()) : 0;
 }
 
 bool char_wildcard::fits(const piece& p, const char_ids* chars) {
@@ -67,30 +85,36 @@ size_t char_wildcard::find(const piece& p, const char_ids* chars, size_t from, s
   const size_t size = p.elements.size();
   const size_t words = p.words;
   const uint64_t hit = one << ((size - 1) % 64);
-  auto row_of = [&p](uint32_t id) -> size_t {
-    if (id == 0) return 0;
-    const auto at = std::lower_bound(p.ids.begin(), p.ids.end(), id);
-    return at != p.ids.end() && *at == id ? 1 + (at - p.ids.begin()) : 0;
-  };
   if (words == 1) {
     uint64_t state = 0;
     for (size_t i = from; i < stop; ++i) {
-      const uint64_t mask = p.masks[row_of(chars[i].full)] | p.masks[row_of(chars[i].base)];
+      const uint64_t mask = p.single[row_of(p, chars[i].full)] | p.single[row_of(p, chars[i].base)];
       state = ((state << 1) | 1) & mask;
       if (state & hit) return i + 1;
     }
     return 0;
   }
+  // A long piece keeps, for each of its literals, only the words where it
+  // stands: a pattern of many different characters stays small.
   std::vector<uint64_t> state(words, 0);
+  std::vector<uint64_t> shifted(words, 0);
+  auto add_row = [&](size_t row) {
+    for (uint32_t k = p.row_begin[row]; k < p.row_begin[row + 1]; ++k) {
+      const auto [word, bits] = p.row_bits[k];
+      state[word] |= shifted[word] & bits;
+    }
+  };
   for (size_t i = from; i < stop; ++i) {
-    const uint64_t* full = &p.masks[row_of(chars[i].full) * words];
-    const uint64_t* base = &p.masks[row_of(chars[i].base) * words];
     uint64_t carry = 1;
     for (size_t w = 0; w < words; ++w) {
-      const uint64_t before = state[w];
-      state[w] = ((before << 1) | carry) & (full[w] | base[w]);
-      carry = before >> 63;
+      shifted[w] = (state[w] << 1) | carry;
+      carry = state[w] >> 63;
+      state[w] = shifted[w] & p.any[w];
     }
+    const size_t full = row_of(p, chars[i].full);
+    const size_t base = row_of(p, chars[i].base);
+    add_row(full);
+    if (base != full) add_row(base);
     if (state[words - 1] & hit) return i + 1;
   }
   return 0;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "listing/pattern_chars.h"
@@ -33,12 +34,18 @@ class char_wildcard {
   // A run of pattern characters between stars.
   struct piece {
     std::vector<element> elements;
-    std::vector<uint32_t> ids;    // the literals in it, sorted
-    size_t words = 0;             // 64-bit words of its scan state
-    std::vector<uint64_t> masks;  // per literal in ids, after a first row for no literal
+    std::vector<uint32_t> ids;  // the literals in it, sorted
+    size_t words = 0;           // 64-bit words of its scan state
+    std::vector<uint64_t> any;  // the bits of its "?"
+    // The bits of each row (no literal, then each literal in ids), as words
+    // that hold any: row r is row_bits[row_begin[r], row_begin[r + 1]).
+    std::vector<uint32_t> row_begin;
+    std::vector<std::pair<uint32_t, uint64_t>> row_bits;
+    std::vector<uint64_t> single;  // one word: the whole mask of each row
   };
 
   static piece make_piece(const std::vector<element>& elements);
+  static size_t row_of(const piece& p, uint32_t id);
   static bool accepts(const element& e, char_ids c) {
     return e.any || e.id == c.full || (c.base != 0 && e.id == c.base);
   }

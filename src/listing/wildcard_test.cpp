@@ -288,16 +288,19 @@ TEST(Wildcard, AgreesWithTheCharacterDefinitionOnMixedScripts) {
   size_t matched = 0;
   size_t total = 0;
   for (int round = 0; round < 20000; ++round) {
-    const std::string str = random_units(rng, round % 2 ? 40 : 8);
+    // Every tenth text is long and its pattern has few stars, so that pieces
+    // of more than 64 characters take several words of the scan.
+    const bool long_pieces = round % 10 == 9;
+    const std::string str = random_units(rng, long_pieces ? 200 : round % 2 ? 40 : 8);
     // Patterns made from the text itself (so that many match), from another
     // text, or of a few free units; "*" and "?" in all of them.
     std::string pat;
-    const std::string base = round % 3 == 0 ? str : random_units(rng, 12);
+    const std::string base = round % 3 == 0 || long_pieces ? str : random_units(rng, 12);
     const std::string_view b = base;
     size_t at = 0;
     while (at < b.size()) {
       const size_t size = decode_char(b.substr(at)).size;
-      const unsigned roll = rng() % 10;
+      const unsigned roll = rng() % (long_pieces ? 80 : 10);
       if (roll == 0) {
         pat += '*';
         at += size;
