@@ -283,6 +283,21 @@ std::string random_units(std::mt19937& rng, size_t max_units) {
   return text;
 }
 
+// Turns some letters of a pattern into others that match them or nearly:
+// the bare letter, the other case, the other form of an accent.
+void loosen(std::mt19937& rng, std::string& pat) {
+  const std::pair<std::string_view, std::string_view> swaps[] = {
+      {"\u00e9", "e"},       {"\u00c9", "\u00e9"}, {"e\u0301", "E"},     {"\u00f6", "O"},
+      {"o\u0308", "\u00d6"}, {"\u01ff", "\u00f8"}, {"\u1ebf", "\u00e9"}, {"\u00e9", "E\u0301"},
+      {"\u1e9e", "\u00df"},  {"\u03c2", "\u03a3"}, {"\u212a", "K"},
+  };
+  for (const auto& [from, to] : swaps) {
+    for (size_t at = pat.find(from); at != std::string::npos; at = pat.find(from, at + 1)) {
+      if (rng() % 2) pat.replace(at, from.size(), to);
+    }
+  }
+}
+
 TEST(Wildcard, AgreesWithTheCharacterDefinitionOnMixedScripts) {
   std::mt19937 rng(20261215);
   size_t matched = 0;
@@ -319,6 +334,7 @@ TEST(Wildcard, AgreesWithTheCharacterDefinitionOnMixedScripts) {
     }
     if (rng() % 3 == 0) pat += '*';
     if (rng() % 5 == 0) pat.insert(0, 1, '*');
+    loosen(rng, pat);
     const bool expected = reference_char_match(pat, str);
     matched += expected;
     ++total;
