@@ -16,6 +16,12 @@ const utf8proc_uint8_t* bytes(std::string_view text) {
   return reinterpret_cast<const utf8proc_uint8_t*>(text.data());
 }
 
+void append_utf8(std::string& out, char32_t c) {
+  utf8proc_uint8_t encoded[4];
+  const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), encoded);
+  out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
+}
+
 std::u32string normalized(std::string_view text, utf8proc_option_t options) {
   std::u32string out(text.size() + 4, U'\0');
   for (;;) {
@@ -98,10 +104,7 @@ std::string lower_case(std::string_view text) {
     if (!c.valid || c.code < 0x80) {
       out += c.valid ? ascii_lower(text[0]) : text[0];
     } else {
-      utf8proc_uint8_t encoded[4];
-      const utf8proc_ssize_t n =
-          utf8proc_encode_char(static_cast<utf8proc_int32_t>(simple_lower(c.code)), encoded);
-      out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
+      append_utf8(out, simple_lower(c.code));
     }
     text.remove_prefix(c.size);
   }
@@ -114,6 +117,8 @@ int char_columns(const text_char& c) {
 }
 
 size_t text_columns(std::string_view text) {
+  // Lists are mostly ASCII, and the list writer measures every title.
+  if (is_ascii(text)) return text.size();
   size_t columns = 0;
   while (!text.empty()) {
     const text_char c = decode_char(text);
@@ -139,6 +144,13 @@ size_t fit_columns(std::string_view text, size_t columns, size_t& used) {
 std::u32string to_nfc(std::string_view text) { return normalized(text, UTF8PROC_COMPOSE); }
 
 std::u32string to_nfd(std::string_view text) { return normalized(text, UTF8PROC_DECOMPOSE); }
+
+std::string to_utf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t c : text) append_utf8(out, c);
+  return out;
+}
 
 const char* unicode_version() { return utf8proc_unicode_version(); }
 
