@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -129,6 +130,12 @@ size_t text_columns(std::string_view text) {
 }
 
 size_t fit_columns(std::string_view text, size_t columns, size_t& used) {
+  // An ASCII start takes a column a byte; the byte after it must be ASCII
+  // too, or it might begin a mark that belongs to the last character kept.
+  if (is_ascii(text.substr(0, columns < text.size() ? columns + 1 : text.size()))) {
+    used = std::min(text.size(), columns);
+    return used;
+  }
   size_t at = 0;
   used = 0;
   while (at < text.size()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,36 @@ TEST(TextColumnsShortWay, CountsEveryAsciiByteAsOneWhereverTheOtherBytesBegin) {
     EXPECT_EQ(text_columns(start + "東"), length + 2) << length;
     EXPECT_EQ(text_columns(start + "e\u0301"), length + 1) << length;
     EXPECT_EQ(text_columns(start + "\xC4"), length + 1) << length;
+  }
+}
+
+// An ASCII start is cut by its bytes; what follows it decides whether the
+// cut may stay there.
+TEST(FitColumnsShortWay, CutsAnAsciiStartWhereTheCharactersAfterItAllow) {
+  struct fit_case {
+    std::string text;
+    size_t columns;
+    size_t bytes;
+    size_t used;
+  };
+  const std::vector<fit_case> cases = {
+      {"", 8, 0, 0},
+      {"abc", 8, 3, 3},
+      {"abcdefgh", 8, 8, 8},
+      {"abcdefghi", 8, 8, 8},
+      {"abcdefgh\u0301i", 8, 10, 8},  // the mark stays with its letter
+      {"abcdefg東", 8, 7, 7},         // the wide character would reach column 9
+      {"abcdefgh東", 9, 8, 8},
+      {"abcdefghijklmnopq\xC4", 16, 16, 16},
+      {"abcdefghijklmnop\xC4", 16, 16, 16},
+      {"abcdefghijklmno\xC4", 16, 16, 16},
+      {"abc", SIZE_MAX, 3, 3},
+      {"a東", SIZE_MAX, 4, 3},
+  };
+  for (const fit_case& c : cases) {
+    size_t used = 99;
+    EXPECT_EQ(fit_columns(c.text, c.columns, used), c.bytes) << c.text << " in " << c.columns;
+    EXPECT_EQ(used, c.used) << c.text << " in " << c.columns;
   }
 }
 
