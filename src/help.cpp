@@ -12,11 +12,18 @@ Jobs:
       Build the catalogue of the song files (names holding ".mp3" in any
       case) under the folders named in drives.ini, give each a description
       from desc.ini, sort them by name, write the list to LIST and then
-      the flag lstrdy.flg.  Example: catlog -c list.txt
+      the flag lstrdy.flg.  Names are listed in lower case in every script
+      (ÉTÉ.MP3 as été.mp3), in a column as wide as the widest name in
+      columns (a wide CJK character takes two, a combining accent none):
+      one long name widens it for every line.  Example: catlog -c list.txt
   catlog -s LIST MAX PATTERN
-      Copy up to MAX lines of LIST that match PATTERN into found.txt.  The
-      pattern covers the whole line, letter case ignored: * is any run of
-      characters, ? any one character.  Quote it, or the shell expands it.
+      Copy up to MAX lines of LIST that match PATTERN into found.txt, each
+      cut or padded to 62 columns, never inside a character.  The pattern
+      covers the whole line, letter case ignored in every script: * is any
+      run of characters, ? any one character with its accents.  A letter
+      without an accent also matches it with accents (*bjork* finds
+      Björk), one with an accent only itself; an accent typed composed or
+      decomposed is the same.  Quote it, or the shell expands it.
       Example: catlog -s list.txt 10 '*beatles*'
   catlog --check
       Read drives.ini and desc.ini, write nothing, and say what -c would
@@ -29,8 +36,11 @@ Files (in the current folder; text with CR LF line ends):
   drives.ini   read by -c and --check: every piece between "=" signs whose
                second character is ":" is a folder to scan, e.g.
                1=C:\MP3\=D:\
-  desc.ini     read by -c and --check: file name in lower case, "=", the
-               description, e.g. beatles.mp3=Live at the club
+  desc.ini     read by -c and --check: the name as listed, in lower case
+               and byte for byte, "=", the description, e.g.
+               beatles.mp3=Live at the club  (a key with composed accents
+               matches only a name stored composed, and the other way
+               round; --check names such keys)
   LIST         written by -c (an older list is replaced only once the new
                one is complete), read by -s
   lstrdy.flg   written by -c once the list is complete

@@ -15,6 +15,7 @@
 #include "catalogue/scanner.h"
 #include "platform/dos_pattern.h"
 #include "platform/text_file.h"
+#include "text/unicode.h"
 
 namespace catlog {
 
@@ -30,6 +31,9 @@ bool holds_separator(std::string_view text) { return text.find_first_of("\\/") !
 bool is_prefix_token(std::string_view token) { return token.size() >= 2 && token[1] == ':'; }
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string_view without_mark(std::string_view key) {
+  return key.starts_with(byte_order_mark) ? key.substr(byte_order_mark.size()) : key;
+}
 
 // Collects the report and hands it to the console in large pieces: a file
 // with many faults must not cost a write per line.
@@ -314,10 +318,12 @@ class description_check {
     std::string reasons = never_matching(key);
     if (!reasons.empty()) {
       ++never_;
-      const std::string_view shown = key.starts_with(byte_order_mark) ? key.substr(3) : key;
-      said(line, "key " + quoted(shown) + " never matches: " + reasons);
+      said(line, "key " + quoted(without_mark(key)) + " never matches: " + reasons);
       return;
     }
+    const std::string form = only_this_form(key);
+    if (!form.empty())
+      said(line, "key " + quoted(key) + " matches only a file name stored " + form);
     keys_at_.push_back({keys_text_.size(), key.size(), line});
     keys_text_.append(key);
   }
@@ -358,16 +364,41 @@ class description_check {
     };
     if (key.empty()) add("it is empty");
     if (key.starts_with(byte_order_mark)) add("a UTF-8 byte-order mark stands before it");
-    for (char c : key) {
-      if (c >= 'A' && c <= 'Z') {
-        add("capital letters (titles are in lower case)");
-        break;
-      }
+    const std::string lowered = lower_case(without_mark(key));
+    if (lowered != without_mark(key)) {
+      add("capital letters (titles are in lower case: write it as " + quoted(lowered) + ")");
     }
     if (!key.empty() && is_blank(key.back())) add("a blank before \"=\"");
     if (holds_separator(key)) add("a file name holds no \\ or /");
     if (!key.empty() && !is_song_name(key)) add("no \".mp3\" in it, so it names no song");
     return reasons;
+  }
+
+  // A title keeps the form its file name was stored in: an accent stored as a
+  // character of its own after its letter (NFD, as some hosts and tools write
+  // names) is other bytes than the letter and accent in one character (NFC).
+  // Says which names `key` matches and how to write it for the others; empty
+  // when its two forms are the same text (also when it is not valid UTF-8,
+  // which has no form). The other forms are shown as titles, in lower case:
+  // İ, which stays as it is, decomposes to a capital I and a dot.
+  static std::string only_this_form(std::string_view key) {
+    if (is_ascii(key)) return {};
+    const std::string composed = to_utf8(to_nfc(key));
+    const std::string decomposed = to_utf8(to_nfd(key));
+    if (composed == decomposed) return {};
+    const std::string as_composed = quoted(lower_case(composed));
+    const std::string as_decomposed = quoted(lower_case(decomposed));
+    if (key == composed) {
+      return "in the same composed form as the key; for one stored decomposed, write it as " +
+             as_decomposed;
+    }
+    if (key == decomposed) {
+      return "in the same decomposed form as the key; for one stored composed, write it as " +
+             as_composed;
+    }
+    return "in the same form as the key, neither composed nor decomposed; for one stored "
+           "composed, write it as " +
+           as_composed + ", for one stored decomposed, as " + as_decomposed;
   }
 
   file_system& fs_;

@@ -16,9 +16,11 @@
 //   ("/srv/music/"), a blank before the drive letter (also "1 = C:\..."), a
 //   UTF-8 byte-order mark before it, or any other token holding a separator.
 // desc.ini, line by line: keys that can never match a song's title (capital
-// ASCII letters, a blank before "=", no "=", no ".mp3", a separator, a
-// byte-order mark) and keys given again (only the first one counts); a line
-// longer than the line reader's pieces.
+// letters in any script, with the key in lower case; a blank before "=", no
+// "=", no ".mp3", a separator, a byte-order mark); keys whose composed (NFC)
+// and decomposed (NFD) forms differ, which match only a file name stored in
+// the key's own form, with the other form; keys given again (only the first
+// one counts); a line longer than the line reader's pieces.
 //
 // Each message names the file, the line, the token in double quotes and the
 // reason. Both files are read once; a repeated key or prefix is found with a

@@ -192,6 +192,10 @@ TEST(Check, SaysWhenAFileCannotBeUsedAndSumsUp) {
        "drives.ini: 3 paths to scan, 1 with a fault; 1 ignored\n"
        "desc.ini: 3 keys, 1 never matching, 1 given again\n",
        false},
+      {"a key in one normalization form can match", "", "été.mp3=1\r\nÉté.mp3=2\r\n",
+       "drives.ini: no path to scan; catlog -c writes an empty list\n"
+       "desc.ini: 2 keys, 1 never matching, 0 given again\n",
+       true},
   };
   for (const file_case& c : cases) {
     memory_file_system fs(test_map());
@@ -236,7 +240,7 @@ TEST(Check, FindsDescriptionKeysThatNeverMatchOrRepeat) {
   check_result r = check(fs);
   EXPECT_EQ(numbered_lines(r.out, "desc.ini"),
             "desc.ini:2: key \"Beatles.mp3\" never matches: capital letters (titles are in lower "
-            "case)\n"
+            "case: write it as \"beatles.mp3\")\n"
             "desc.ini:3: key \"beatles.mp3 \" never matches: a blank before \"=\"\n"
             "desc.ini:4: \"beatles.mp3\" has no \"=\", so it never matches\n"
             "desc.ini:5: key \"beatles.mp3\" given again (first on line 1); only the first "
@@ -249,10 +253,61 @@ TEST(Check, FindsDescriptionKeysThatNeverMatchOrRepeat) {
             "desc.ini:11: longer than 1023 characters; its description is cut there, and the rest "
             "is read as lines of their own\n"
             "desc.ini:13: key \"Y.MP3 \" never matches: capital letters (titles are in lower "
-            "case); a blank before \"=\"\n"
+            "case: write it as \"y.mp3 \"); a blank before \"=\"\n"
             "desc.ini:14: key \"beatles.mp3\" given again (first on line 1); only the first "
             "description is used\n");
   EXPECT_TRUE(r.ok);
+}
+
+// Titles are file names in lower case in every script, in the form their
+// names were stored in: a key in another letter case never matches, and a key
+// whose composed and decomposed forms differ matches only names stored in
+// its own form.
+TEST(Check, NamesKeysInAnotherLetterCaseOrNormalizationForm) {
+  struct key_case {
+    const char* what;
+    std::string line;
+    std::string said;  // after "desc.ini:1: "
+  };
+  const std::vector<key_case> cases = {
+      {"capital letters in any script", "ÉTÉ INDIEN.MP3=x",
+       "key \"ÉTÉ INDIEN.MP3\" never matches: capital letters (titles are in lower case: "
+       "write it as \"été indien.mp3\")"},
+      {"a Kelvin sign lowers to k", "\u212A.mp3=x",
+       "key \"\u212A.mp3\" never matches: capital letters (titles are in lower case: write it "
+       "as \"k.mp3\")"},
+      {"bytes that are no UTF-8 are kept", "\xC4RGER.mp3=x",
+       "key \"\xC4RGER.mp3\" never matches: capital letters (titles are in lower case: write "
+       "it as \"\xC4rger.mp3\")"},
+      {"the lower case leaves a byte-order mark out",
+       "\xEF\xBB\xBF"
+       "Été.mp3=x",
+       "key \"Été.mp3\" never matches: a UTF-8 byte-order mark stands before it; capital "
+       "letters (titles are in lower case: write it as \"été.mp3\")"},
+      {"composed", "été indien.mp3=x",
+       "key \"été indien.mp3\" matches only a file name stored in the same composed form as "
+       "the key; for one stored decomposed, write it as \"e\u0301te\u0301 indien.mp3\""},
+      {"decomposed", "bjo\u0308rk.mp3=x",
+       "key \"bjo\u0308rk.mp3\" matches only a file name stored in the same decomposed form as "
+       "the key; for one stored composed, write it as \"björk.mp3\""},
+      {"partly composed", "e\u0301té.mp3=x",
+       "key \"e\u0301té.mp3\" matches only a file name stored in the same form as the key, "
+       "neither composed nor decomposed; for one stored composed, write it as \"été.mp3\", for "
+       "one stored decomposed, as \"e\u0301te\u0301.mp3\""},
+      {"a decomposed capital I with dot above is a title in lower case", "İstanbul.mp3=x",
+       "key \"İstanbul.mp3\" matches only a file name stored in the same composed form as the "
+       "key; for one stored decomposed, write it as \"i\u0307stanbul.mp3\""},
+      {"one form only", "東京事変 ß ⱥ φωσ.mp3=x", ""},
+      {"no UTF-8, no form", "\xE9t\xE9.mp3=x", ""},
+  };
+  for (const key_case& c : cases) {
+    memory_file_system fs(test_map());
+    fs.add_text_file("C:\\drives.ini", "");
+    fs.add_text_file("C:\\desc.ini", c.line + "\r\n");
+    EXPECT_EQ(numbered_lines(check(fs).out, "desc.ini"),
+              c.said.empty() ? "" : "desc.ini:1: " + c.said + "\n")
+        << c.what;
+  }
 }
 
 }  // namespace

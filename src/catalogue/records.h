@@ -11,7 +11,7 @@
 namespace catlog {
 
 struct song {
-  const char* title = nullptr;   // file name in lower case (ASCII letters only)
+  const char* title = nullptr;   // file name in lower case (text/unicode.h lower_case)
   std::string_view description;  // with its line end; empty data() when none
   uint64_t size = 0;             // bytes, as the directory search reported
   song* next = nullptr;
@@ -47,7 +47,8 @@ struct catalogue {
   arena memory;
   struct script* script = nullptr;
   people* firstperson = nullptr;
-  // Width of the name column: the length of the longest title so far.
+  // Width of the name column: the columns (text_columns) of the widest title
+  // so far.
   int32_t namelength = 0;
   // Where the walk shows how far it got to a person watching, when set.
   scan_progress* progress = nullptr;

@@ -30,9 +30,10 @@ inline constexpr size_t max_prefix_length = 1020;
 //   at in search order. An entry with the directory bit (other bits allowed),
 //   not "." or "..", is scanned first under prefix + name + "\"; then, when
 //   its name contains ".mp3" in any case, it becomes a song at the head of
-//   `person.firstsong` with its lower-cased title and size, and no
-//   description (see description.h); `cat.namelength` widens to the name's
-//   length.
+//   `person.firstsong` with its title (the name in lower case, each
+//   character by its simple mapping: text/unicode.h lower_case) and size, and
+//   no description (see description.h); `cat.namelength` widens to the
+//   title's columns (text_columns).
 // - Links are followed, but each directory (device and inode) is entered once
 //   during the walk of one prefix, wherever the walk meets it again: the
 //   first arrival in walk order wins. A prefix listed twice is walked twice.

@@ -34,7 +34,27 @@ TEST(GetDir, ListsNamesThatContainDotMp3InAnyCase) {
       {"x.mP3", "x.mp3"},
       {".mp3", ".mp3"},
       {"BEATLES.MP3", "beatles.mp3"},
-      {"\xC4RGER.MP3", "\xC4rger.mp3"},  // only A to Z are lowered
+      // Every script is lowered, each character by its simple mapping.
+      {"Björk - Jóga.MP3", "björk - jóga.mp3"},
+      {"ÉTÉ INDIEN.MP3", "été indien.mp3"},
+      {"MOTÖRHEAD.Mp3", "motörhead.mp3"},
+      {"ΦΩΣ.mp3", "φωσ.mp3"},  // no final sigma
+      {"ẞ.MP3", "ß.mp3"},      // capital sharp s
+      {"東京事変.MP3", "東京事変.mp3"},
+      // Titles shorter and longer than their names.
+      {"\u212A.MP3", "k.mp3"},     // Kelvin sign, 3 bytes to 1
+      {"ȺLPHA.MP3", "ⱥlpha.mp3"},  // 2 bytes to 3
+      // No one-to-one mapping: kept.
+      {"İSTANBUL.MP3", "İstanbul.mp3"},
+      // A decomposed accent stays decomposed: no normalization.
+      {"E\u0301TE\u0301.MP3", "e\u0301te\u0301.mp3"},
+      // Bytes that are no UTF-8 are kept, and the letters after them lowered.
+      {"\xC4RGER.MP3", "\xC4rger.mp3"},
+      {"\xC3X.MP3", "\xC3x.mp3"},
+      {"\xED\xA0\x80"
+       "A.MP3",
+       "\xED\xA0\x80"
+       "a.mp3"},  // an encoded surrogate
       {"song.mp4", nullptr},
       {"mp3song", nullptr},
       {"song_mp3", nullptr},
@@ -99,7 +119,7 @@ TEST(GetDir, EntersDirectoriesByTheirDirectoryBitAndSkipsHiddenAndSystemEntries)
   EXPECT_EQ(run_scan(fs, "C:\\M\\").titles, (strings{"readonly.mp3", "plain.mp3"}));
 }
 
-TEST(GetDir, WidensNamelengthToTheLongestSongName) {
+TEST(GetDir, WidensNamelengthToTheWidestTitleInColumns) {
   struct width_case {
     strings names;
     int32_t namelength;
@@ -113,6 +133,13 @@ TEST(GetDir, WidensNamelengthToTheLongestSongName) {
       {{"a.mp3", long_song, "b.mp3"}, 244},
       // Only songs count, not other files or directories.
       {{"a.mp3", "a-very-long-name-that-is-no-song.txt"}, 5},
+      // Columns, not bytes: wide characters take two, combining marks none,
+      // every byte that is no UTF-8 one.
+      {{"東京事変.MP3", "abcdefghijk.mp3"}, 15},
+      {{"東京事変変.MP3", "abcdefgh.mp3"}, 14},
+      {{"E\u0301TE\u0301.MP3", "a.mp3"}, 7},
+      {{"\xC4RGER.MP3"}, 9},
+      {{"\u212A.MP3"}, 5},
   };
   for (const width_case& c : cases) {
     memory_file_system fs;

@@ -2,7 +2,9 @@
 // Catalogue sort: orders an owner's song chain by title, ascending, with ASCII
 // letters folded to lower case and all bytes then compared as unsigned values;
 // a prefix comes before the longer title; equal titles keep their order.
-// Relinks the records in place.
+// Relinks the records in place. The walk's titles are in lower case already
+// (scanner.h), so for them the folding changes nothing and the order is that
+// of their bytes, UTF-8 or not.
 
 #include "catalogue/records.h"
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "catalogue/progress.h"
 #include "catalogue/seeded_hash.h"
 #include "platform/ascii.h"
+#include "text/unicode.h"
 
 namespace catlog {
 
@@ -114,25 +116,32 @@ std::unique_ptr<dir_search> walker::open_subdir(dir_search& parent, const dir_en
 }
 
 bool walker::add_song(const dir_entry& entry) {
-  const size_t bytes = sizeof(song) + entry.name.size() + 1;
+  // Nearly every name is ASCII and is lowered in place in its copy. Any other
+  // is lowered character by character first, and its title may be shorter or
+  // longer than the name: the Kelvin sign takes three bytes, its k one.
+  const bool ascii = is_ascii(entry.name);
+  const std::string lowered = ascii ? std::string() : lower_case(entry.name);
+  const std::string_view text = ascii ? entry.name : std::string_view(lowered);
+  const size_t bytes = sizeof(song) + text.size() + 1;
   const bool within = bytes <= song_budget_ - song_bytes_;
   if (within) song_bytes_ += bytes;
   song* s = within ? memory_.make<song>() : nullptr;
-  char* title = s ? memory_.copy(entry.name) : nullptr;
+  char* title = s ? memory_.copy(text) : nullptr;
   if (!title) {
     found_->out_of_memory = true;
     found_->outcome = scan_outcome::failed;
     return false;
   }
-  ascii_lower_in_place(title);
+  if (ascii) ascii_lower_in_place(title);
   if (progress_) progress_->song_found();
   s->title = title;
   s->size = entry.size;
   s->next = found_->newest;
   found_->newest = s;
   if (!found_->oldest) found_->oldest = s;
-  if (entry.name.size() > static_cast<uint32_t>(found_->namelength))
-    found_->namelength = static_cast<int32_t>(entry.name.size());
+  const size_t columns = ascii ? text.size() : text_columns(text);
+  if (columns > static_cast<uint32_t>(found_->namelength))
+    found_->namelength = static_cast<int32_t>(columns);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "listing/text_output.h"
 #include "listing/wildcard.h"
 #include "platform/text_file.h"
+#include "text/unicode.h"
 
 namespace catlog {
 
@@ -30,12 +31,14 @@ void print_header(std::string_view list, int32_t maxfinds, std::string_view sear
   con.out(line);
 }
 
-// "%-62.62s\n": the line with its own line end counts as text, so a short line
-// is followed by a line of blanks and a long one loses its line end.
+// "%-62.62s\n" in columns: the line with its own line end counts as text, so a
+// short line is followed by a line of blanks and a long one loses its line
+// end. The cut falls between characters, before a wide one that would reach
+// past the last column and after the combining marks of the last one kept.
 void put_found_line(text_writer& out, std::string_view line) {
-  if (line.size() > found_width) line = line.substr(0, found_width);
-  out.put(line);
-  out.fill(' ', found_width - line.size());
+  size_t columns = 0;
+  out.put(line.substr(0, fit_columns(line, found_width, columns)));
+  out.fill(' ', found_width - columns);
   out.put('\n');
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The search job: copies up to `maxfinds` lines of a list file that do not
 // begin with "*" and that match `searchstring` (wildcard.h) into found.txt in
-// the current directory, each as "%-62.62s\n" (the line with its own line end,
-// cut or filled with blanks to 62 characters, then a line end). Lines are
+// the current directory, each as "%-62.62s\n" counted in columns (the line with
+// its own line end, cut or filled with blanks to 62 columns as text_columns
+// counts them, never inside a character, then a line end). Lines are
 // those of the line reader (text_file.h), so a last line without a line end is
 // examined too. `maxfinds` of 0 or less gives an empty found.txt. The list is
 // read once, streaming.

@@ -113,6 +113,41 @@ TEST_F(ListSearch, WritesEachLineCutOrFilledTo62Characters) {
   EXPECT_EQ(read_file("found.txt"), expected);
 }
 
+// The 62 characters are columns as a fixed-width font shows them: a wide
+// character takes two, a combining mark none, a byte that is no UTF-8 one.
+// The cut falls between characters and keeps the marks of the last one.
+TEST_F(ListSearch, CutsOrFillsEachLineTo62ColumnsBetweenCharacters) {
+  struct column_case {
+    const char* what;
+    std::string line;   // without its line end
+    std::string field;  // what found.txt holds for it, line ends as "\n"
+  };
+  const std::string a59(59, 'a'), a60(60, 'a'), a61(61, 'a');
+  std::string wide_31, wide_40;
+  for (int i = 0; i < 31; ++i) wide_31 += "東";
+  for (int i = 0; i < 40; ++i) wide_40 += "東";
+  const std::vector<column_case> cases = {
+      {"a wide character that would straddle column 62 goes", a61 + "東京", a61 + " "},
+      {"a four-byte one the same", a61 + "😀", a61 + " "},
+      {"a wide character ending at column 62", a60 + "東京", a60 + "東"},
+      {"room for the line end after it", a59 + "東", a59 + "東\n"},
+      {"wide characters only", wide_40, wide_31},
+      {"a short line of wide characters", "東京事変.mp3", "東京事変.mp3\n" + std::string(49, ' ')},
+      {"a combining mark at column 62 stays with its letter", a61 + "e\u0301xyz", a61 + "e\u0301"},
+      {"combining marks take no column", "sigur ro\u0301s",
+       "sigur ro\u0301s\n" + std::string(52, ' ')},
+      {"a byte that is no UTF-8 takes one", "\xC4rger", "\xC4rger\n" + std::string(56, ' ')},
+      {"so does each byte of a cut sequence", a61 + "\xE6\x9D", a61 + "\xE6"},
+  };
+  for (const column_case& c : cases) {
+    write_file("list.txt", crlf({c.line}));
+    ASSERT_TRUE(search("list.txt", 10, "*")) << c.what;
+    std::string expected;
+    for (char b : c.field + "\n") expected += b == '\n' ? std::string("\r\n") : std::string(1, b);
+    EXPECT_EQ(read_file("found.txt"), expected) << c.what;
+  }
+}
+
 struct search_case {
   const char* what;
   std::string list;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "listing/text_output.h"
+#include "text/unicode.h"
 
 namespace catlog {
 
@@ -12,9 +13,12 @@ namespace {
 
 constexpr std::string_view flag_file = "lstrdy.flg";
 
+// Pads to `width` columns as a fixed-width font shows them, so that names in
+// any script line up (text_columns); a wider text is never cut.
 void put_padded_right(text_writer& out, std::string_view text, int64_t width) {
   out.put(text);
-  if (width > static_cast<int64_t>(text.size())) out.fill(' ', width - text.size());
+  const int64_t columns = static_cast<int64_t>(text_columns(text));
+  if (width > columns) out.fill(' ', static_cast<size_t>(width - columns));
 }
 
 void put_number(text_writer& out, uint64_t value, int64_t width) {

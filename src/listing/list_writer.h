@@ -13,7 +13,8 @@
 namespace catlog {
 
 // Formats the list text of `person`'s songs with a name column `namelength`
-// wide.
+// columns wide (text_columns: a wide character takes two, a combining mark
+// none); the "Filename" header and the "*Total:" line follow that width.
 void format_listing(text_writer& out, const people& person, int32_t namelength);
 
 // Writes the list file `fname` (replacing an older one only when complete) and

@@ -89,6 +89,35 @@ TEST(ListWriter, TotalLineFollowsTheNameColumnWidth) {
   }
 }
 
+// The name column lines up in a fixed-width font: a title is padded by the
+// columns it takes, not by its bytes.
+TEST(ListWriter, PadsEachTitleByTheColumnsItTakes) {
+  struct pad_case {
+    const char* what;
+    std::string title;
+    size_t blanks;  // after the title, in a column 16 wide
+  };
+  const std::vector<pad_case> cases = {
+      {"ASCII", "abc.mp3", 9},
+      {"wide characters take two columns", "東京事変.mp3", 4},
+      {"wide characters filling the column", "東京事変東京.mp3", 0},
+      {"a wide character past the column: never cut", "東京事変東京事.mp3", 0},
+      {"a four-byte wide character", "😀.mp3", 10},
+      {"a composed accent takes one", "été.mp3", 9},
+      {"a combining accent takes none", "e\u0301te\u0301.mp3", 9},
+      {"a zero-width space takes none", "a\u200Bb.mp3", 10},
+      {"a byte that is no UTF-8 takes one", "\xE4rger.mp3", 7},
+      {"each byte of a cut sequence takes one", "\xE6\x9D.mp3", 10},
+  };
+  for (const pad_case& c : cases) {
+    EXPECT_EQ(formatted({{c.title.c_str(), 1, nullptr}}, 16),
+              head_lines + "Filename" + std::string(20, ' ') + "size  channel \r\n" + rule +
+                  c.title + std::string(c.blanks, ' ') + "          1 bytes #SongHarbor\r\n" +
+                  "*Total:1 Files            1 bytes\r\n" + tail_lines)
+        << c.what;
+  }
+}
+
 TEST(ListWriter, LargeSizesAndTotalsAreExact) {
   const std::string text =
       formatted({{"big.mp3", 2147483648u, nullptr}, {"huge.mp3", 4294967296u + 7, nullptr}}, 8);

@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -14,6 +15,12 @@ constexpr char32_t capital_i_with_dot = 0x130;
 
 const utf8proc_uint8_t* bytes(std::string_view text) {
   return reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  utf8proc_uint8_t encoded[4];
+  const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), encoded);
+  out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
 }
 
 std::u32string normalized(std::string_view text, utf8proc_option_t options) {
@@ -106,6 +113,8 @@ int char_columns(const text_char& c) {
 }
 
 size_t text_columns(std::string_view text) {
+  // Lists are mostly ASCII, and the list writer measures every title.
+  if (is_ascii(text)) return text.size();
   size_t columns = 0;
   while (!text.empty()) {
     const text_char c = decode_char(text);
@@ -116,6 +125,12 @@ size_t text_columns(std::string_view text) {
 }
 
 size_t fit_columns(std::string_view text, size_t columns, size_t& used) {
+  // An ASCII start takes a column a byte; the byte after it must be ASCII
+  // too, or it might begin a mark that belongs to the last character kept.
+  if (is_ascii(text.substr(0, columns < text.size() ? columns + 1 : text.size()))) {
+    used = std::min(text.size(), columns);
+    return used;
+  }
   size_t at = 0;
   used = 0;
   while (at < text.size()) {
@@ -131,6 +146,13 @@ size_t fit_columns(std::string_view text, size_t columns, size_t& used) {
 std::u32string to_nfc(std::string_view text) { return normalized(text, UTF8PROC_COMPOSE); }
 
 std::u32string to_nfd(std::string_view text) { return normalized(text, UTF8PROC_DECOMPOSE); }
+
+std::string to_utf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t c : text) append_utf8(out, c);
+  return out;
+}
 
 const char* unicode_version() { return utf8proc_unicode_version(); }
 

@@ -66,6 +66,10 @@ size_t fit_columns(std::string_view text, size_t columns, size_t& used);
 std::u32string to_nfc(std::string_view text);
 std::u32string to_nfd(std::string_view text);
 
+// The UTF-8 text of the code points `text`, which must be valid ones (as
+// to_nfc and to_nfd give them).
+std::string to_utf8(std::u32string_view text);
+
 // The Unicode version of the tables, such as "15.0.0".
 const char* unicode_version();
 
