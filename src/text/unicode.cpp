@@ -17,12 +17,6 @@ const utf8proc_uint8_t* bytes(std::string_view text) {
   return reinterpret_cast<const utf8proc_uint8_t*>(text.data());
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  utf8proc_uint8_t encoded[4];
-  const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), encoded);
-  out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
-}
-
 std::u32string normalized(std::string_view text, utf8proc_option_t options) {
   std::u32string out(text.size() + 4, U'\0');
   for (;;) {
