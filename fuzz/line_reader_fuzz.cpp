@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/text_file.h"
+#include "text/unicode.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t n = 0;
   while (reader.next(line)) {
     if (n >= expected.pieces.size() || line != expected.pieces[n]) std::abort();
+    // Told from a look ahead over the buffer, which refills move.
+    if (reader.ascii() != catlog::is_ascii(line)) std::abort();
     ++n;
   }
   if (n != expected.pieces.size()) std::abort();

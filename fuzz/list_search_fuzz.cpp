@@ -1,7 +1,7 @@
 // The search job on a whole list text against a plain model: every line the
 // line reader yields that does not begin with "*" and that the recursive
-// definition of the pattern matches, up to the maximum, "%-62.62s\n" in text
-// mode.
+// definition of the pattern by characters matches, up to the maximum, cut or
+// padded to 62 columns, in text mode. Lists and patterns need not be UTF-8.
 //
 // Input: the maximum (one byte), the pattern, a byte 0, then the list text.
 
@@ -15,31 +15,10 @@
 #include "platform/console.h"
 #include "platform/text_file.h"
 #include "testing/memory_file_system.h"
+#include "testing/wildcard_reference.h"
+#include "text/unicode.h"
 
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The recursive definition, with a table of what was already found false so
-// that stars cost no more than pattern times text.
-bool matches(std::string_view p, std::string_view t, size_t i, size_t j, std::string& failed) {
-  const size_t key = i * (t.size() + 1) + j;
-  if (failed[key]) return false;
-  bool result;
-  if (i == p.size()) {
-    result = j == t.size();
-  } else if (p[i] == '*') {
-    result = matches(p, t, i + 1, j, failed) || (j < t.size() && matches(p, t, i, j + 1, failed));
-  } else if (j == t.size()) {
-    result = false;
-  } else if (p[i] == '?' || upper(p[i]) == upper(t[j])) {
-    result = matches(p, t, i + 1, j + 1, failed);
-  } else {
-    result = false;
-  }
-  if (!result) failed[key] = 1;
-  return result;
-}
 
 std::string model(std::string_view pattern, const std::string& list, int32_t maxfinds) {
   auto source = catlog::make_memory_source(list);
@@ -48,10 +27,20 @@ std::string model(std::string_view pattern, const std::string& list, int32_t max
   std::string_view line;
   for (int32_t left = maxfinds; left > 0 && reader.next(line);) {
     if (line[0] == '*') continue;
-    std::string failed((pattern.size() + 1) * (line.size() + 1), 0);
-    if (!matches(pattern, line, 0, 0, failed)) continue;
-    std::string field(line.substr(0, 62));
-    field.resize(62, ' ');
+    if (!catlog::reference_char_match(pattern, line)) continue;
+    // 62 columns, cut between characters: characters one by one until the
+    // next would not fit.
+    std::string field;
+    size_t columns = 0;
+    for (std::string_view rest = line; !rest.empty();) {
+      const catlog::text_char c = catlog::decode_char(rest);
+      const size_t width = static_cast<size_t>(catlog::char_columns(c));
+      if (columns + width > 62) break;
+      columns += width;
+      field += rest.substr(0, c.size);
+      rest.remove_prefix(c.size);
+    }
+    field.append(62 - columns, ' ');
     field += '\n';
     for (char c : field) found += c == '\n' ? std::string("\r\n") : std::string(1, c);
     --left;
