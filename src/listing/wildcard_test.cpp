@@ -157,14 +157,35 @@ TEST(Wildcard, AgreesWithTheDefinitionOnRandomInput) {
   EXPECT_LT(matched, total - total / 20);
 }
 
+// Holds the wildcard and the character matcher to the definition's answer on
+// random input, and counts the answers, so that a generator that only ever
+// produces one of them is caught.
+class agreement {
+ public:
+  void check(const std::string& pat, const std::string& str, bool expected) {
+    matched_ += expected;
+    ++total_;
+    ASSERT_EQ(wildcard(pat).matches(str), expected)
+        << "pattern [" << pat << "] text [" << str << "]";
+    ASSERT_EQ(by_characters(pat, str), expected) << "pattern [" << pat << "] text [" << str << "]";
+  }
+  ~agreement() {
+    EXPECT_GT(matched_, total_ / 20);
+    EXPECT_LT(matched_, total_ - total_ / 20);
+  }
+
+ private:
+  size_t matched_ = 0;
+  size_t total_ = 0;
+};
+
 TEST(Wildcard, AgreesWithTheDefinitionOnLongPieces) {
   // Pieces of up to 300 characters span several words of the scan's state;
   // texts of few distinct bytes give many partial matches that fail late,
   // and a rare "b" makes the search jump.
   constexpr std::string_view text_alphabet = "aaaaAAAA  b";
   std::mt19937 rng(77);
-  size_t matched = 0;
-  size_t total = 0;
+  agreement answers;
   for (int round = 0; round < 3000; ++round) {
     const std::string base = random_text(rng, text_alphabet, 300);
     std::string pat;
@@ -181,16 +202,10 @@ TEST(Wildcard, AgreesWithTheDefinitionOnLongPieces) {
     std::string str = base;
     if (round % 3 == 1 && !str.empty()) str[rng() % str.size()] ^= 1;
     if (round % 3 == 2) str = random_text(rng, text_alphabet, 200) + base + "aa";
-    const bool expected = reference_match(pat, str);
-    matched += expected;
-    ++total;
-    ASSERT_EQ(wildcard(pat).matches(str), expected)
-        << "pattern [" << pat << "] text [" << str << "]";
-    // The character matcher's scan over several words.
-    ASSERT_EQ(by_characters(pat, str), expected) << "pattern [" << pat << "] text [" << str << "]";
+    // The character matcher's scan over several words too.
+    answers.check(pat, str, reference_match(pat, str));
+    if (HasFatalFailure()) return;
   }
-  EXPECT_GT(matched, total / 20);
-  EXPECT_LT(matched, total - total / 20);
 }
 
 TEST(Wildcard, ManyStarsAgainstLongLinesFinish) {
@@ -300,8 +315,7 @@ void loosen(std::mt19937& rng, std::string& pat) {
 
 TEST(Wildcard, AgreesWithTheCharacterDefinitionOnMixedScripts) {
   std::mt19937 rng(20261215);
-  size_t matched = 0;
-  size_t total = 0;
+  agreement answers;
   for (int round = 0; round < 20000; ++round) {
     // Every tenth text is long and its pattern has few stars, so that pieces
     // of more than 64 characters take several words of the scan.
@@ -335,15 +349,9 @@ TEST(Wildcard, AgreesWithTheCharacterDefinitionOnMixedScripts) {
     if (rng() % 3 == 0) pat += '*';
     if (rng() % 5 == 0) pat.insert(0, 1, '*');
     loosen(rng, pat);
-    const bool expected = reference_char_match(pat, str);
-    matched += expected;
-    ++total;
-    ASSERT_EQ(wildcard(pat).matches(str), expected)
-        << "pattern [" << pat << "] text [" << str << "]";
-    ASSERT_EQ(by_characters(pat, str), expected) << "pattern [" << pat << "] text [" << str << "]";
+    answers.check(pat, str, reference_char_match(pat, str));
+    if (HasFatalFailure()) return;
   }
-  EXPECT_GT(matched, total / 20);
-  EXPECT_LT(matched, total - total / 20);
 }
 
 }  // namespace
