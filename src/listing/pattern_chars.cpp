@@ -14,6 +14,10 @@ bool is_ascii_byte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 constexpr unsigned first_code = 0x80;
 constexpr unsigned char no_literal = 0xFF;
 
+constexpr char32_t plane0_size = 0x10000;
+// A literal number no pattern reaches: not yet looked up.
+constexpr uint32_t unknown = 0xFFFFFFFF;
+
 }  // namespace
 
 pattern_chars::pattern_chars(std::string_view pattern) {
@@ -63,14 +67,23 @@ char_ids pattern_chars::ids_of(const match_char& c) const {
 }
 
 char_ids pattern_chars::ids_of_code_point(char32_t c) const {
-  const auto known = code_point_ids_.find(c);
-  if (known != code_point_ids_.end()) return known->second;
+  const bool plane0 = c < plane0_size;
+  if (plane0 && !plane0_ids_.empty() && plane0_ids_[c].full != unknown) return plane0_ids_[c];
+  if (!plane0) {
+    const auto known = code_point_ids_.find(c);
+    if (known != code_point_ids_.end()) return known->second;
+  }
   std::string utf8;
   append_utf8(utf8, c);
   // One code point in NFC is one character: a base and the marks it may
   // decompose to.
   const char_ids ids = ids_of(split_match_chars(utf8, false).front());
-  code_point_ids_.emplace(c, ids);
+  if (plane0) {
+    if (plane0_ids_.empty()) plane0_ids_.assign(plane0_size, char_ids{unknown, 0});
+    plane0_ids_[c] = ids;
+  } else {
+    code_point_ids_.emplace(c, ids);
+  }
   return ids;
 }
 
@@ -91,7 +104,13 @@ void pattern_chars::split_segment(std::string_view segment, Add add) const {
     add(ids_of_code_point(first.code));
     return;
   }
-  for (const match_char& c : split_match_chars(segment, false)) add(ids_of(c));
+  auto known = segment_ids_.find(std::string(segment));
+  if (known == segment_ids_.end()) {
+    std::vector<char_ids> ids;
+    for (const match_char& c : split_match_chars(segment, false)) ids.push_back(ids_of(c));
+    known = segment_ids_.emplace(std::string(segment), std::move(ids)).first;
+  }
+  for (const char_ids& ids : known->second) add(ids);
 }
 
 void pattern_chars::split(std::string_view text, std::vector<char_ids>& out) const {

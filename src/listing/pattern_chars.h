@@ -70,7 +70,13 @@ class pattern_chars {
   std::vector<unsigned char> codes_;  // by literal number
   bool codable_ = true;
   char_ids byte_ids_[256];  // an ASCII character, or an invalid byte
+  // What is known of code points: a table for the first 65,536 (where nearly
+  // every name's letters lie), made when first needed, and a map for the
+  // rest; and of segments of more than one code point, such as letters with
+  // decomposed accents.
+  mutable std::vector<char_ids> plane0_ids_;
   mutable std::unordered_map<char32_t, char_ids> code_point_ids_;
+  mutable std::unordered_map<std::string, std::vector<char_ids>> segment_ids_;
 };
 
 }  // namespace catlog

@@ -7,8 +7,8 @@ namespace catlog {
 
 size_t first_non_ascii(std::string_view text) {
   // Sixty-four bytes a step in vector registers where the compiler has them
-  // (GCC and Clang lower these to plain words where it has not), then the
-  // bytes of the step that holds one.
+  // (GCC and Clang lower these to plain words where it has not), then words,
+  // then the bytes of the word that holds one.
   typedef unsigned char bytes16 __attribute__((vector_size(16)));
   const char* const begin = text.data();
   const char* const end = begin + text.size();
@@ -20,6 +20,11 @@ size_t first_non_ascii(std::string_view text) {
     uint64_t halves[2];
     std::memcpy(halves, &any, sizeof halves);
     if (halves[0] | halves[1]) break;
+  }
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & 0x8080808080808080u) break;
   }
   for (; p < end; ++p) {
     if (static_cast<unsigned char>(*p) >= 0x80) return static_cast<size_t>(p - begin);

@@ -43,13 +43,39 @@ std::u32string normalized(std::string_view text, utf8proc_option_t options) {
 }  // namespace
 
 text_char decode_char(std::string_view text) {
-  const unsigned char first = static_cast<unsigned char>(text[0]);
+  // Names are decoded by the million, so this is written out rather than
+  // asked of utf8proc; it takes exactly what utf8proc_iterate takes.
+  const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(0);
   if (first < 0x80) return {first, 1, true};
-  utf8proc_int32_t code = -1;
-  const utf8proc_ssize_t n =
-      utf8proc_iterate(bytes(text), static_cast<utf8proc_ssize_t>(text.size()), &code);
-  if (n <= 0 || code < 0) return {first, 1, false};
-  return {static_cast<char32_t>(code), static_cast<uint8_t>(n), true};
+  const text_char invalid{first, 1, false};
+  const auto continues = [&](size_t i, unsigned char low, unsigned char high) {
+    return i < text.size() && byte(i) >= low && byte(i) <= high;
+  };
+  if (first >= 0xc2 && first <= 0xdf) {
+    if (!continues(1, 0x80, 0xbf)) return invalid;
+    return {static_cast<char32_t>((first & 0x1f) << 6 | (byte(1) & 0x3f)), 2, true};
+  }
+  if (first >= 0xe0 && first <= 0xef) {
+    // No overlong forms below U+0800 and no surrogates.
+    const unsigned char low = first == 0xe0 ? 0xa0 : 0x80;
+    const unsigned char high = first == 0xed ? 0x9f : 0xbf;
+    if (!continues(1, low, high) || !continues(2, 0x80, 0xbf)) return invalid;
+    return {static_cast<char32_t>((first & 0x0f) << 12 | (byte(1) & 0x3f) << 6 | (byte(2) & 0x3f)),
+            3, true};
+  }
+  if (first >= 0xf0 && first <= 0xf4) {
+    // From U+10000 to U+10FFFF.
+    const unsigned char low = first == 0xf0 ? 0x90 : 0x80;
+    const unsigned char high = first == 0xf4 ? 0x8f : 0xbf;
+    if (!continues(1, low, high) || !continues(2, 0x80, 0xbf) || !continues(3, 0x80, 0xbf)) {
+      return invalid;
+    }
+    return {static_cast<char32_t>((first & 0x07) << 18 | (byte(1) & 0x3f) << 12 |
+                                  (byte(2) & 0x3f) << 6 | (byte(3) & 0x3f)),
+            4, true};
+  }
+  return invalid;
 }
 
 void append_utf8(std::string& out, char32_t c) {

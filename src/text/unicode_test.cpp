@@ -1,6 +1,7 @@
 #include "text/unicode.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <fstream>
 #include <map>
@@ -36,6 +37,36 @@ TEST(Unicode, DecodesValidCharactersAndTakesInvalidOnesByteByByte) {
     EXPECT_EQ(got.code, c.code) << c.text;
     EXPECT_EQ(got.size, c.size) << c.text;
     EXPECT_EQ(got.valid, c.valid) << c.text;
+  }
+}
+
+// The decoder is our own for speed; it must take what utf8proc takes. Every
+// lead byte with every second byte, and third and fourth bytes at the edges
+// of the continuation range.
+TEST(Unicode, DecodesAsUtf8procDoes) {
+  const unsigned char edges[] = {0x00, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0, 0xff};
+  for (int first = 0x80; first <= 0xff; ++first) {
+    for (int second = 0; second <= 0xff; ++second) {
+      for (unsigned char third : edges) {
+        for (unsigned char fourth : edges) {
+          const unsigned char bytes[] = {static_cast<unsigned char>(first),
+                                         static_cast<unsigned char>(second), third, fourth};
+          for (size_t size = 1; size <= 4; ++size) {
+            utf8proc_int32_t code = -1;
+            const utf8proc_ssize_t n =
+                utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(size), &code);
+            const text_char got =
+                decode_char(std::string_view(reinterpret_cast<const char*>(bytes), size));
+            const bool valid = n > 0 && code >= 0;
+            ASSERT_EQ(got.valid, valid) << std::hex << first << " " << second << " " << +third;
+            if (valid) {
+              ASSERT_EQ(got.code, static_cast<char32_t>(code));
+              ASSERT_EQ(got.size, n);
+            }
+          }
+        }
+      }
+    }
   }
 }
 
