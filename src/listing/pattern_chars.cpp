@@ -17,6 +17,9 @@ constexpr unsigned char no_literal = 0xFF;
 constexpr char32_t plane0_size = 0x10000;
 // A literal number no pattern reaches: not yet looked up.
 constexpr uint32_t unknown = 0xFFFFFFFF;
+constexpr uint8_t join_unknown = 0;
+constexpr uint8_t join_no = 1;
+constexpr uint8_t join_yes = 2;
 
 }  // namespace
 
@@ -87,11 +90,19 @@ char_ids pattern_chars::ids_of_code_point(char32_t c) const {
   return ids;
 }
 
-size_t pattern_chars::segment_end(std::string_view text, size_t at, size_t first_size) {
+bool pattern_chars::joins(char32_t c) const {
+  if (c >= plane0_size) return joins_previous(c);
+  if (plane0_joins_.empty()) plane0_joins_.assign(plane0_size, join_unknown);
+  uint8_t& known = plane0_joins_[c];
+  if (known == join_unknown) known = joins_previous(c) ? join_yes : join_no;
+  return known == join_yes;
+}
+
+size_t pattern_chars::segment_end(std::string_view text, size_t at, size_t first_size) const {
   size_t end = at + first_size;
   while (end < text.size() && !is_ascii_byte(text[end])) {
     const text_char next = decode_char(text.substr(end));
-    if (!next.valid || !joins_previous(next.code)) break;
+    if (!next.valid || !joins(next.code)) break;
     end += next.size;
   }
   return end;

@@ -58,8 +58,10 @@ class pattern_chars {
   uint32_t literal_id(const std::u32string& key) const;
   char_ids ids_of(const match_char& c) const;
   char_ids ids_of_code_point(char32_t c) const;
+  // joins_previous, looked up once for each code point of the first 65,536.
+  bool joins(char32_t c) const;
   // The end of the segment that begins at `at`, a valid code point.
-  static size_t segment_end(std::string_view text, size_t at, size_t first_size);
+  size_t segment_end(std::string_view text, size_t at, size_t first_size) const;
   template <typename Add>
   void split_segment(std::string_view segment, Add add) const;
   bool code_of(char_ids ids, unsigned char& code) const;
@@ -75,6 +77,7 @@ class pattern_chars {
   // rest; and of segments of more than one code point, such as letters with
   // decomposed accents.
   mutable std::vector<char_ids> plane0_ids_;
+  mutable std::vector<uint8_t> plane0_joins_;
   mutable std::unordered_map<char32_t, char_ids> code_point_ids_;
   mutable std::unordered_map<std::string, std::vector<char_ids>> segment_ids_;
 };
