@@ -55,6 +55,10 @@ Boolean_T xstrincmp(const char* pat, const char* str);
 class wildcard {
  public:
   explicit wildcard(std::string_view pattern);
+  // The character matcher keeps a reference to chars_, which a copy or a
+  // move would leave behind.
+  wildcard(const wildcard&) = delete;
+  wildcard& operator=(const wildcard&) = delete;
 
   // Not for two threads at once (see pattern_chars).
   bool matches(std::string_view text) const;
