@@ -50,6 +50,21 @@ run_result run_catlog(const std::string& cwd, const std::vector<std::string>& ar
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_path), read_file(err_path)};
 }
 
+// The DOS path of a host directory on drive C, which maps to "/".
+std::string dos_dir(const std::string& host_dir) {
+  std::string dos = "C:" + host_dir + "/";
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+// A drives.ini in `dir` that scans its empty folder "music".
+void scan_empty_folder(const temp_dir& dir) {
+  ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+  write_file(dir / "drives.ini", dos_dir(dir / "music") + "\r\n");
+}
+
 const std::string usage = "Usage: catlog <-option> <filename> <Max Finds> <search string>\n";
 
 TEST(Driver, UsageErrorsWriteNothing) {
@@ -139,7 +154,7 @@ TEST(Driver, SearchWarnsAboutArgumentsBeyondThePattern) {
 
 // The check reads the configuration through the real file system, says
 // what it found on standard output, and writes no file.
-TEST(Driver, CheckExitsOneOnlyWhenAPathCannotBeScanned) {
+TEST(Driver, CheckExitsOneWhenAPathCannotBeScannedOrATokenIsIgnored) {
   struct check_case {
     std::string drives_ini;  // "@" stands for the folder's own path
     int status;
@@ -148,7 +163,8 @@ TEST(Driver, CheckExitsOneOnlyWhenAPathCannotBeScanned) {
   const std::vector<check_case> cases = {
       {"1=C:@/music/\r\n", exit_done, ", folder @/music: can be read\n"},
       {"1=C:@/musik/\r\n", exit_failed, ", folder @/musik: No such file or directory\n"},
-      {"1=/srv/music/\r\n", exit_done, "ignores \"/srv/music/\": a host path"},
+      {"1=/srv/music/\r\n", exit_failed, "ignores \"/srv/music/\": a host path"},
+      {"1=C:@/music/=/srv/music/\r\n", exit_failed, "ignores \"/srv/music/\": a host path"},
   };
   for (const check_case& c : cases) {
     temp_dir dir;
@@ -170,7 +186,7 @@ TEST(Driver, CheckExitsOneOnlyWhenAPathCannotBeScanned) {
 TEST(Driver, OnlyTheFirstTwoCharactersOfTheOptionCount) {
   for (const char* option : {"-c", "-C", "-cat"}) {
     temp_dir dir;
-    write_file(dir / "drives.ini", "[DRIVES]\r\n");
+    scan_empty_folder(dir);
     run_result r = run_catlog(dir.path(), {option, "list.txt", "ignored", "too"});
     EXPECT_EQ(r.status, exit_done) << option << r.err;
     EXPECT_TRUE(file_exists(dir / "list.txt")) << option;
@@ -180,7 +196,7 @@ TEST(Driver, OnlyTheFirstTwoCharactersOfTheOptionCount) {
 
 TEST(Driver, EmptyCatalogueWritesTheOwnerWithoutSongs) {
   temp_dir dir;
-  write_file(dir / "drives.ini", "");
+  scan_empty_folder(dir);
   run_result r = run_catlog(dir.path(), {"-c", "list.txt"});
   EXPECT_EQ(r.status, exit_done);
   EXPECT_EQ(r.out + r.err, "");
@@ -196,21 +212,12 @@ TEST(Driver, EmptyCatalogueWritesTheOwnerWithoutSongs) {
 
 TEST(Driver, FailedListExitsOneAndKeepsTheOlderList) {
   temp_dir dir;
-  write_file(dir / "drives.ini", "");
+  scan_empty_folder(dir);
   ASSERT_EQ(::mkdir((dir / "list.txt").c_str(), 0755), 0);
   run_result r = run_catlog(dir.path(), {"-c", "list.txt"});
   EXPECT_EQ(r.status, exit_failed);
   EXPECT_EQ(r.err, "cant create list.txt: Is a directory\n");
   EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
-}
-
-// The DOS path of a host directory on drive C, which maps to "/".
-std::string dos_dir(const std::string& host_dir) {
-  std::string dos = "C:" + host_dir + "/";
-  for (char& c : dos) {
-    if (c == '/') c = '\\';
-  }
-  return dos;
 }
 
 TEST(Driver, DescriptionFileThatCannotBeReadFailsTheJob) {
@@ -223,7 +230,7 @@ TEST(Driver, DescriptionFileThatCannotBeReadFailsTheJob) {
   write_file(dir / "list.txt", older);
   run_result r = run_catlog(dir.path(), {"-c", "list.txt"});
   EXPECT_EQ(r.status, exit_failed);
-  EXPECT_EQ(r.err, "cant open desc.ini: Is a directory\n");
+  EXPECT_EQ(r.err, "cant open desc.ini: Is a directory; make it a text file; see catlog --check\n");
   EXPECT_EQ(read_file(dir / "list.txt"), older);
   EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
 }
@@ -259,7 +266,9 @@ TEST(Driver, MissingConfiguredFoldersAreReportedAndNoneSearchedWritesNoList) {
   write_file(dir / "drives.ini", "1=" + missing + "=" + music + "\r\n");
   run_result some = run_catlog(dir.path(), {"-c", "list.txt"});
   EXPECT_EQ(some.status, exit_failed);
-  EXPECT_EQ(some.err, missing + not_found);
+  const std::string missing_fix =
+      "drives.ini:1: scans \"" + missing + "\", folder " + (dir / "missing") + not_found;
+  EXPECT_EQ(some.err, missing + not_found + missing_fix);
   EXPECT_NE(read_file(dir / "list.txt").find("a.mp3"), std::string::npos);
   EXPECT_TRUE(file_exists(dir / "lstrdy.flg"));
 
@@ -269,7 +278,9 @@ TEST(Driver, MissingConfiguredFoldersAreReportedAndNoneSearchedWritesNoList) {
   write_file(dir / "drives.ini", "1=" + missing + "\r\nQ:\\MUSIC\\\r\n");
   run_result none = run_catlog(dir.path(), {"-c", "list.txt"});
   EXPECT_EQ(none.status, exit_failed);
-  EXPECT_EQ(none.err, missing + not_found + "Q:\\MUSIC\\" + not_found);
+  EXPECT_EQ(none.err, missing + not_found + missing_fix + "Q:\\MUSIC\\" + not_found +
+                          "drives.ini:2: scans \"Q:\\MUSIC\\\": drive Q: is not mapped; set "
+                          "DOSDRIVE_Q to the host folder it stands for\n");
   EXPECT_EQ(read_file(dir / "list.txt"), older);
   EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
 }

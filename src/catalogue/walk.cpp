@@ -63,7 +63,11 @@ bool walker::run(std::string_view prefix) {
 
 std::unique_ptr<dir_search> walker::open_prefix(std::string_view prefix) {
   path_.assign(prefix);
-  if (!prefix_fits()) return nullptr;
+  start_error_ = 0;
+  if (!prefix_fits()) {
+    start_error_ = ENAMETOOLONG;
+    return nullptr;
+  }
   size_t length = path_.size();
   path_ += "*.*";
   int error = 0;
@@ -71,7 +75,10 @@ std::unique_ptr<dir_search> walker::open_prefix(std::string_view prefix) {
   path_.resize(length);
   // A configured folder that is missing is a mistake in the configuration,
   // unlike a subdirectory that went away during the walk.
-  if (!search) report_problem(error);
+  if (!search) {
+    start_error_ = error;
+    report_problem(error);
+  }
   return search;
 }
 

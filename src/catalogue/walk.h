@@ -78,8 +78,10 @@ class walker {
   bool run(std::string_view prefix);
 
   // Opens the search of the top of the tree; nullptr when it is reported
-  // (a missing drive or directory too). `path()` is then the prefix.
+  // (a missing drive or directory too), and start_error() says why. `path()`
+  // is then the prefix.
   std::unique_ptr<dir_search> open_prefix(std::string_view prefix);
+  int start_error() const { return start_error_; }
 
   // Walks `subdir`, found by `parent`'s search under `path`, below the
   // directories of `branch`, as the walk of the whole tree would (but for
@@ -143,6 +145,7 @@ class walker {
   size_t song_budget_ = static_cast<size_t>(-1);
   size_t song_bytes_ = 0;
   std::string path_;
+  int start_error_ = 0;
   dir_set entered_;
   std::vector<uint64_t>* entered_log_ = nullptr;
   scan_progress* progress_ = nullptr;
