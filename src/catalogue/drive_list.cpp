@@ -63,6 +63,11 @@ void report_file(file_system& fs, console& con, std::string_view action, int err
   con.err(line + "\n");
 }
 
+void no_list(console& con, const std::string& why) {
+  con.err("drives.ini: " + why +
+          ", so no list is written and the older one is kept; see catlog --check\n");
+}
+
 }  // namespace
 
 scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned threads) {
@@ -85,19 +90,21 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned
     report_file(fs, con, "cant read", totals.error);
     return scan_outcome::failed;
   }
+  // A list of no songs would replace the channel's good one, and the drive
+  // list is the mistake, not the collection.
   if (totals.prefixes == 0) {
-    // A list of no songs would replace the channel's good one, and the
-    // drive list is the mistake, not the collection.
-    con.err("drives.ini: no path to scan" +
-            (totals.ignored == 0 ? std::string()
-                                 : " (" + std::to_string(totals.ignored) +
-                                       (totals.ignored == 1 ? " token" : " tokens") + " ignored)") +
-            ", so no list is written and the older one is kept; see catlog --check\n");
+    std::string why = "no path to scan";
+    if (totals.ignored > 0) {
+      why += " (" + std::to_string(totals.ignored) + (totals.ignored == 1 ? " token" : " tokens") +
+             " ignored)";
+    }
+    no_list(con, why);
     return scan_outcome::failed;
   }
-  // Each prefix was reported; a list of no songs at all would replace the
-  // channel's good one.
-  if (job.sound == 0) return scan_outcome::failed;
+  if (job.sound == 0) {
+    no_list(con, "not one path could be scanned");
+    return scan_outcome::failed;
+  }
   scan_outcome outcome = job.outcome;
 
   // The checksum covers the descriptions.

@@ -139,13 +139,18 @@ TEST(ProcessInf, ReportsConfiguredPathsThatCannotBeSearched) {
       {"not one prefix searched",
        "Q:\\\nC:\\MISSING\\\nC:\\L\\\n",
        unmapped("1", "Q:\\") + missing("2") + report("C:\\L\\", EACCES) +
-           "drives.ini:3: scans \"C:\\L\\\", folder /L: " + std::strerror(EACCES) + "\n",
+           "drives.ini:3: scans \"C:\\L\\\", folder /L: " + std::strerror(EACCES) +
+           "\n"
+           "drives.ini: not one path could be scanned, so no list is written and the older one "
+           "is kept; see catlog --check\n",
        scan_outcome::failed,
        {}},
       {"a blank after the only prefix",
        "C:\\M\\ \n",
        "drives.ini:1: scans \"C:\\M\\ \", folder /M: a blank after the path, so it finds only "
-       "names that begin with \" \"; remove the blank\n",
+       "names that begin with \" \"; remove the blank\n"
+       "drives.ini: not one path could be scanned, so no list is written and the older one is "
+       "kept; see catlog --check\n",
        scan_outcome::failed,
        {}},
   };
