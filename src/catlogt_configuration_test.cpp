@@ -1,0 +1,153 @@
+// --check and -c over one table of configuration mistakes: they must agree on
+// the exit status, on the prefix or file they name and on the fix, since
+// both read the configuration through one reader and one diagnosis.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catlogt.h"
+#include "platform/errors.h"
+#include "testing/memory_file_system.h"
+
+namespace catlog {
+namespace {
+
+const std::string older_list = "*an older list\r\n";
+
+// C: is the host root, M: is /srv/music; nothing else is mapped. /MP3 holds
+// a song.
+std::unique_ptr<memory_file_system> make_tree() {
+  drive_map map;
+  map.root_of = [](char drive) -> std::optional<std::string> {
+    if (drive == 'C') return std::string("/");
+    if (drive == 'M') return std::string("/srv/music");
+    return std::nullopt;
+  };
+  map.working_directory = "/";
+  auto fs = std::make_unique<memory_file_system>(map);
+  fs->add_file("C:\\MP3\\a.mp3", 3);
+  fs->add_file("C:\\srv\\music\\b.mp3", 4);
+  fs->add_text_file("C:\\list.txt", older_list);
+  return fs;
+}
+
+std::string utf16le(std::string_view text) {
+  std::string bytes;
+  for (char c : text) bytes += std::string{c, '\0'};
+  return bytes;
+}
+
+struct job_run {
+  int status;
+  std::string said;  // --check: standard output; -c: standard error
+  std::optional<std::string> list;
+};
+
+job_run run(memory_file_system& fs, std::vector<std::string_view> args) {
+  captured_console con;
+  job_run r;
+  r.status = catlog_main(args, fs, con);
+  r.said = args[0] == "--check" ? con.out_text : con.err_text;
+  r.list = fs.content_of("C:\\list.txt");
+  return r;
+}
+
+TEST(ConfigurationMistakes, CheckAndCatalogueAgreeOnEveryRow) {
+  using setup = std::function<void(memory_file_system&)>;
+  struct mistake_case {
+    const char* what;
+    std::optional<std::string> drives_ini;  // nullopt: no file
+    std::optional<std::string> desc_ini;
+    setup more;  // faults and odd entries
+    int status;
+    bool list_kept;     // no list written: the older one stays
+    std::string names;  // the prefix or file both name
+    std::string fix;    // what both say to do
+  };
+  const setup nothing = [](memory_file_system&) {};
+  const std::vector<mistake_case> cases = {
+      {"sound", "[DRIVES]\r\n1=C:\\MP3\\=M:\\\r\n", "a.mp3=x\r\n", nothing, exit_done, false, "",
+       ""},
+      {"an unmapped drive", "1=C:\\MP3\\=D:\\MUSIC\\\r\n", std::nullopt, nothing, exit_failed,
+       false, "scans \"D:\\MUSIC\\\"", "set DOSDRIVE_D to the host folder it stands for"},
+      {"a typo in a folder name", "C:\\MP4\\\r\n", std::nullopt, nothing, exit_failed, true,
+       "scans \"C:\\MP4\\\"", "folder /MP4: No such file or directory"},
+      {"a folder that cannot be read", "C:\\MP3\\=C:\\Locked\\\r\n", std::nullopt,
+       [](memory_file_system& fs) {
+         fs.add_dir("C:\\Locked");
+         fs.fail_with("C:\\Locked", EACCES);
+       },
+       exit_failed, false, "scans \"C:\\Locked\\\"", "folder /Locked: Permission denied"},
+      {"a prefix too long to search", "C:\\MP3\\\r\nC:\\" + std::string(1017, 'x') + "\\\r\n",
+       std::nullopt, nothing, exit_failed, false, "scans \"C:\\xxxx",
+       ": longer than 1020 characters, so it is not scanned"},
+      {"a blank after the path", "C:\\MP3\\ \r\n", std::nullopt, nothing, exit_failed, true,
+       "scans \"C:\\MP3\\ \"", "a blank after the path, so it finds only names that begin with"},
+      {"no drives.ini", std::nullopt, std::nullopt, nothing, exit_failed, true, "drives.ini",
+       "No such file or directory; catlog looks for it in the working folder: /drives.ini"},
+      {"drives.ini may not be read", "C:\\MP3\\\r\n", std::nullopt,
+       [](memory_file_system& fs) { fs.fail_with("C:\\drives.ini", EACCES); }, exit_failed, true,
+       "drives.ini", "Permission denied; let the user who runs catlog read it"},
+      {"drives.ini is a FIFO", "C:\\MP3\\\r\n", std::nullopt,
+       [](memory_file_system& fs) { fs.fail_with("C:\\drives.ini", error_not_regular_file); },
+       exit_failed, true, "drives.ini", "Not a regular file; make it a text file"},
+      {"drives.ini is a folder", std::nullopt, std::nullopt,
+       [](memory_file_system& fs) { fs.add_dir("C:\\drives.ini"); }, exit_failed, true,
+       "drives.ini", "Is a directory; make it a text file"},
+      {"drives.ini in UTF-16", "\xFF\xFE" + utf16le("C:\\MP3\\\r\n"), std::nullopt, nothing,
+       exit_failed, true, "drives.ini", "Saved as UTF-16; save it as UTF-8 or ANSI"},
+      {"an empty drives.ini", "", std::nullopt, nothing, exit_failed, true, "drives.ini",
+       "no path to scan"},
+      {"only a host path", "1=/srv/music/\r\n", std::nullopt, nothing, exit_failed, true,
+       "drives.ini", "no path to scan"},
+      {"desc.ini is a folder", "C:\\MP3\\\r\n", std::nullopt,
+       [](memory_file_system& fs) { fs.add_dir("C:\\desc.ini"); }, exit_failed, true, "desc.ini",
+       "Is a directory; make it a text file"},
+      {"desc.ini may not be read", "C:\\MP3\\\r\n", "a.mp3=x\r\n",
+       [](memory_file_system& fs) { fs.fail_with("C:\\desc.ini", EACCES); }, exit_failed, true,
+       "desc.ini", "Permission denied; let the user who runs catlog read it"},
+      {"desc.ini in UTF-16 without a byte-order mark", "C:\\MP3\\\r\n", utf16le("a.mp3=x\r\n"),
+       nothing, exit_failed, true, "desc.ini", "Saved as UTF-16; save it as UTF-8 or ANSI"},
+  };
+  for (const mistake_case& c : cases) {
+    auto make = [&] {
+      std::unique_ptr<memory_file_system> fs = make_tree();
+      if (c.drives_ini) fs->add_text_file("C:\\drives.ini", *c.drives_ini);
+      if (c.desc_ini) fs->add_text_file("C:\\desc.ini", *c.desc_ini);
+      c.more(*fs);
+      return fs;
+    };
+    auto check_fs = make();
+    const job_run check = run(*check_fs, {"--check"});
+    auto job_fs = make();
+    const job_run job = run(*job_fs, {"-c", "list.txt"});
+
+    EXPECT_EQ(check.status, c.status) << c.what << "\n" << check.said;
+    EXPECT_EQ(job.status, c.status) << c.what << "\n" << job.said;
+    EXPECT_EQ(check.list, older_list) << c.what;
+    if (c.status == exit_done) {
+      EXPECT_EQ(job.said, "") << c.what;
+      EXPECT_NE(job.list, older_list) << c.what;
+      continue;
+    }
+    EXPECT_EQ(job.list == older_list, c.list_kept) << c.what;
+    EXPECT_EQ(job_fs->content_of("C:\\lstrdy.flg").has_value(), !c.list_kept) << c.what;
+    for (const job_run* r : {&check, &job}) {
+      EXPECT_NE(r->said.find(c.names), std::string::npos) << c.what << "\n" << r->said;
+      EXPECT_NE(r->said.find(c.fix), std::string::npos) << c.what << "\n" << r->said;
+      EXPECT_EQ(r->said.find("Unknown error"), std::string::npos) << c.what << "\n" << r->said;
+    }
+    // Without a new list, a person is told where to look further.
+    if (c.list_kept) {
+      EXPECT_NE(job.said.find("catlog --check"), std::string::npos) << c.what << "\n" << job.said;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace catlog
