@@ -15,7 +15,8 @@
 //   one), and tokens that look like paths but are ignored: a host path
 //   ("/srv/music/"), a blank before the drive letter (also "1 = C:\..."), a
 //   UTF-8 byte-order mark before it, or any other token holding a separator.
-// desc.ini, line by line: keys that can never match a song's title (capital
+// desc.ini (a byte-order mark at its start skipped, as the job does), line
+// by line: keys that can never match a song's title (capital
 // letters in any script, with the key in lower case; a blank before "=", no
 // "=", no ".mp3", a separator, a byte-order mark); keys whose composed (NFC)
 // and decomposed (NFD) forms differ, which match only a file name stored in
@@ -26,8 +27,14 @@
 // reason. Both files are read once; a repeated key or prefix is found with a
 // sorted map, so a large file costs n log n.
 //
-// Returns true when every prefix the job will scan is a readable folder
-// (searched with the final name as written), and drives.ini could be read.
+// drives.ini is read by the job's own reader, and a prefix or a file that
+// cannot be used is described by the job's own diagnosis (configuration.h),
+// so the two name the same fix.
+//
+// Returns true when catlog -c would scan every prefix as meant and write a
+// list: drives.ini could be read, names at least one prefix, every prefix is
+// a readable folder (searched with the final name as written) that ends in
+// no blank, no token is ignored, and desc.ini is missing or can be read.
 
 #include "platform/console.h"
 #include "platform/file_system.h"
