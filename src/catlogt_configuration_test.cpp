@@ -149,5 +149,32 @@ TEST(ConfigurationMistakes, CheckAndCatalogueAgreeOnEveryRow) {
   }
 }
 
+// The line reader cuts a line longer than 1,023 characters into pieces, each
+// read as a line of its own, so a piece that begins with a drive letter is
+// scanned. --check names the line and its pieces; -c warns once per line.
+TEST(ConfigurationMistakes, ALineTooLongIsNamedWithItsPieces) {
+  const std::string first = "1=C:\\MP3\\=" + std::string(1013, 'x');  // 1,023 characters
+  const std::string second = "M:\\";
+  auto fs = make_tree();
+  fs->add_text_file("C:\\drives.ini", "[DRIVES]\r\n" + first + second + "\r\nC:\\MP3\\\r\n");
+  const job_run check = run(*fs, {"--check"});
+  EXPECT_NE(check.said.find("drives.ini:2: longer than 1023 characters, so it is read as 2 "
+                            "lines: \"" +
+                            first + "\", \"" + second + "\"\n"),
+            std::string::npos)
+      << check.said;
+  EXPECT_NE(check.said.find("drives.ini:2: scans \"M:\\\", folder /srv/music: can be read\n"),
+            std::string::npos)
+      << check.said;
+
+  const job_run job = run(*fs, {"-c", "list.txt"});
+  EXPECT_EQ(job.said,
+            "drives.ini:2: longer than 1023 characters, so it is read as 2 lines; see catlog "
+            "--check\n");
+  EXPECT_EQ(job.status, exit_done);
+  ASSERT_TRUE(job.list);
+  EXPECT_NE(job.list->find("b.mp3"), std::string::npos) << "the second piece is scanned";
+}
+
 }  // namespace
 }  // namespace catlog

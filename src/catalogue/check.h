@@ -14,7 +14,9 @@
 // - a prefix that ends with a blank (it finds only names that begin with
 //   one), and tokens that look like paths but are ignored: a host path
 //   ("/srv/music/"), a blank before the drive letter (also "1 = C:\..."), a
-//   UTF-8 byte-order mark before it, or any other token holding a separator.
+//   UTF-8 byte-order mark before it, or any other token holding a separator;
+// - a line longer than the line reader's pieces, with the pieces it becomes
+//   (each is read as a line of its own).
 // desc.ini (a byte-order mark at its start skipped, as the job does), line
 // by line: keys that can never match a song's title (capital
 // letters in any script, with the key in lower case; a blank before "=", no
