@@ -176,5 +176,46 @@ TEST(ConfigurationMistakes, ALineTooLongIsNamedWithItsPieces) {
   EXPECT_NE(job.list->find("b.mp3"), std::string::npos) << "the second piece is scanned";
 }
 
+// A result line keeps 62 columns, and every song line puts its size after a
+// name column as wide as the widest title: the check must warn exactly when
+// a search's result lines lose their sizes, and name the title to shorten.
+TEST(ConfigurationMistakes, CheckWarnsExactlyWhenResultLinesLoseTheSizes) {
+  struct title_case {
+    const char* what;
+    std::string longest;  // a second song, x.mp3 of 7 bytes, is always there
+    bool warned;
+  };
+  std::string cjk_52, cjk_51;
+  for (int i = 0; i < 24; ++i) cjk_52 += "\xE6\x9D\xB1";  // two columns each
+  cjk_51 = cjk_52.substr(3) + "a";
+  const std::vector<title_case> cases = {
+      {"51 columns", std::string(47, 'a') + ".mp3", false},
+      {"52 columns", std::string(48, 'a') + ".mp3", true},
+      {"52 columns of wide characters", cjk_52 + ".mp3", true},
+      {"51 columns in more bytes than that", cjk_51 + ".mp3", false},
+  };
+  for (const title_case& c : cases) {
+    auto fs = make_tree();
+    fs->add_text_file("C:\\drives.ini", "C:\\T\\\r\n");
+    fs->add_file("C:\\T\\x.mp3", 7);
+    fs->add_file("C:\\T\\" + c.longest, 1);
+    const job_run check = run(*fs, {"--check"});
+    const bool warned =
+        check.said.find("songs: the longest title, \"" + c.longest + "\"") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << c.what << "\n" << check.said;
+    EXPECT_EQ(check.status, exit_done) << c.what << ": a warning, not a fault";
+
+    ASSERT_EQ(run(*fs, {"-c", "list.txt"}).status, exit_done) << c.what;
+    captured_console con;
+    const std::vector<std::string_view> search = {"-s", "list.txt", "10", "x.mp3*"};
+    ASSERT_EQ(catlog_main(search, *fs, con), exit_done) << c.what;
+    const std::optional<std::string> found = fs->content_of("C:\\found.txt");
+    ASSERT_TRUE(found) << c.what;
+    const std::string line = found->substr(0, found->find('\n'));
+    ASSERT_TRUE(line.starts_with("x.mp3")) << line;
+    EXPECT_EQ(line.find('7') == std::string::npos, c.warned) << c.what << ": " << line;
+  }
+}
+
 }  // namespace
 }  // namespace catlog

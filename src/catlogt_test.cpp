@@ -154,7 +154,7 @@ TEST(Driver, SearchWarnsAboutArgumentsBeyondThePattern) {
 
 // The check reads the configuration through the real file system, says
 // what it found on standard output, and writes no file.
-TEST(Driver, CheckExitsOneWhenAPathCannotBeScannedOrATokenIsIgnored) {
+TEST(Driver, CheckExitsOneWhenAPathCannotBeScannedOrATokenIsIgnoredOrNoSongIsFound) {
   struct check_case {
     std::string drives_ini;  // "@" stands for the folder's own path
     int status;
@@ -163,6 +163,8 @@ TEST(Driver, CheckExitsOneWhenAPathCannotBeScannedOrATokenIsIgnored) {
   const std::vector<check_case> cases = {
       {"1=C:@/music/\r\n", exit_done, ", folder @/music: can be read\n"},
       {"1=C:@/musik/\r\n", exit_failed, ", folder @/musik: No such file or directory\n"},
+      {"1=C:@/music/empty/\r\n", exit_failed,
+       "songs: none found; catlog -c writes an empty list\n"},
       {"1=/srv/music/\r\n", exit_failed, "ignores \"/srv/music/\": a host path"},
       {"1=C:@/music/=/srv/music/\r\n", exit_failed, "ignores \"/srv/music/\": a host path"},
   };
@@ -173,6 +175,8 @@ TEST(Driver, CheckExitsOneWhenAPathCannotBeScannedOrATokenIsIgnored) {
       return text;
     };
     ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+    write_file(dir / "music/song.mp3", "x");
+    ASSERT_EQ(::mkdir((dir / "music/empty").c_str(), 0755), 0);
     write_file(dir / "drives.ini", fill(c.drives_ini));
     run_result r = run_catlog(dir.path(), {"--check"});
     EXPECT_EQ(r.status, c.status) << c.drives_ini;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,11 @@
 #include <vector>
 
 #include "catalogue/configuration.h"
+#include "catalogue/records.h"
 #include "catalogue/scanner.h"
 #include "catalogue/walk.h"
+#include "listing/list_search.h"
+#include "listing/list_writer.h"
 #include "platform/dos_pattern.h"
 #include "platform/errors.h"
 #include "platform/text_file.h"
@@ -62,6 +66,25 @@ class report {
   std::string text_;
 };
 
+// Keeps what a walk reports, to be said as lines of the check.
+class collecting_console final : public console {
+ public:
+  void out(std::string_view text) override { text_.append(text); }
+  void err(std::string_view text) override { text_.append(text); }
+  // The lines collected since the last call.
+  std::vector<std::string> take_lines() {
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    for (size_t end; (end = text_.find('\n', begin)) != text_.npos; begin = end + 1)
+      lines.push_back(text_.substr(begin, end - begin));
+    text_.clear();
+    return lines;
+  }
+
+ private:
+  std::string text_;
+};
+
 // Where a file that cannot be used leaves the job, after its fix.
 std::string cannot_use(file_system& fs, std::string_view name, std::string_view action, int error) {
   std::string text = std::string(action) + ": " + error_text(error);
@@ -74,8 +97,10 @@ class drive_list_check final : public drive_list_visitor {
  public:
   drive_list_check(file_system& fs, report& out) : fs_(fs), out_(out) {}
 
-  // True when catlog -c would scan every prefix and ignore nothing.
+  // True when catlog -c would scan every prefix, ignore nothing and write a
+  // list that holds songs.
   bool run() {
+    if (!setup_catalogue(found_)) throw std::bad_alloc();
     const drive_list_totals totals = read_drive_list(fs_, *this);
     if (totals.error != 0) {
       out_.say("drives.ini", 0,
@@ -84,7 +109,8 @@ class drive_list_check final : public drive_list_visitor {
       return false;
     }
     summarise(totals);
-    return faults_ == 0 && totals.prefixes > 0 && totals.ignored == 0;
+    const bool songs = totals.prefixes > 0 && say_songs();
+    return faults_ == 0 && totals.ignored == 0 && songs;
   }
 
   bool prefix(std::string_view prefix, size_t line) override {
@@ -134,7 +160,7 @@ class drive_list_check final : public drive_list_visitor {
     const std::string where = scans + ", folder " + folder.value_or(std::string(folder_text));
     if (name.empty()) {
       out_.say("drives.ini", line, where + ": can be read");
-      return true;
+      return walk(prefix, line);
     }
     if (ends_with_blank(prefix)) {
       out_.say("drives.ini", line, scans + blank_after_prefix(fs_, prefix));
@@ -148,6 +174,51 @@ class drive_list_check final : public drive_list_visitor {
     out_.say("drives.ini", line,
              where + ": only the entries whose names begin with " + quoted(name) + " (" +
                  std::to_string(matches) + " now); end a folder with \\ to scan inside it");
+    search.reset();
+    return walk(prefix, line);
+  }
+
+  // Walks the tree as the job does, and says what the walk reports below
+  // the prefix (folders that cannot be read, names left out); true when the
+  // walk reported nothing that makes the job fail.
+  bool walk(std::string_view prefix, size_t line) {
+    collecting_console walk_said;
+    const scan_outcome outcome =
+        get_dir(found_, *found_.firstperson, prefix, fs_, walk_said, fs_.search_threads());
+    for (const std::string& said : walk_said.take_lines())
+      out_.say("drives.ini", line, "below " + quoted(prefix) + ": " + said);
+    return outcome == scan_outcome::complete;
+  }
+
+  // Says how many songs the job would list and whether the longest title
+  // leaves room for the sizes in a result line; false when there is none.
+  bool say_songs() {
+    uint64_t songs = 0;
+    size_t widest = 0;
+    std::string_view longest;
+    for (const song* s = found_.firstperson->firstsong; s; s = s->next) {
+      ++songs;
+      const size_t columns = text_columns(s->title);
+      if (columns > widest || (columns == widest && s->title < longest)) {
+        widest = columns;
+        longest = s->title;
+      }
+    }
+    if (songs == 0) {
+      out_.say("songs", 0, "none found; catlog -c writes an empty list");
+      return false;
+    }
+    out_.say("songs", 0, std::to_string(songs) + " found");
+    // A result line is cut to found_width columns, and every song line puts
+    // its size after a name column as wide as the widest title.
+    if (widest + size_columns > found_width) {
+      out_.say("songs", 0,
+               "the longest title, " + quoted(longest) + ", takes " + std::to_string(widest) +
+                   " columns; the name column is as wide, so a result line of " +
+                   std::to_string(found_width) +
+                   " columns cuts the size off every song: shorten that name to " +
+                   std::to_string(found_width - size_columns) + " columns or fewer");
+    }
     return true;
   }
 
@@ -170,6 +241,7 @@ class drive_list_check final : public drive_list_visitor {
   };
   std::map<std::string, first_seen, std::less<>> seen_;
   size_t faults_ = 0;
+  catalogue found_;  // what the job would list
 };
 
 class description_check {

@@ -26,10 +26,10 @@ drive_map test_map() {
   return map;
 }
 
-// /MP3 with a song, /srv/music, /Locked that cannot be read.
+// /MP3 and /srv/music with a song each, /Locked that cannot be read.
 void add_tree(memory_file_system& fs) {
   fs.add_file("C:\\MP3\\a.mp3", 3);
-  fs.add_dir("C:\\srv\\music");
+  fs.add_file("C:\\srv\\music\\b.mp3", 4);
   fs.add_dir("C:\\Locked");
   fs.fail_with("C:\\Locked", EACCES);
 }
@@ -101,10 +101,12 @@ TEST(Check, SaysWhatEachDriveListTokenLeadsTo) {
        "drives.ini:1: scans \"C:\\MP3\\ \", folder /MP3: a blank after the path, so it finds only "
        "names that begin with \" \"; remove the blank\n",
        false},
+      // Its folder MP3 is then searched as C:\MPMP3\, which holds nothing:
+      // the list would be empty.
       {"no final separator", "C:\\MP\r\n",
        "drives.ini:1: scans \"C:\\MP\", folder /: only the entries whose names begin with \"MP\" "
        "(1 now); end a folder with \\ to scan inside it\n",
-       true},
+       false},
       {"a path listed twice", "C:\\MP3\\=C:\\MP3\\\r\nC:\\MP3\\\r\n",
        "drives.ini:1: scans \"C:\\MP3\\\", folder /MP3: can be read\n"
        "drives.ini:1: scans \"C:\\MP3\\\" again (first on line 1), so its songs are listed twice\n"
@@ -125,6 +127,38 @@ TEST(Check, SaysWhatEachDriveListTokenLeadsTo) {
     memory_file_system fs(test_map());
     add_tree(fs);
     fs.add_text_file("C:\\drives.ini", c.drives_ini);
+    check_result r = check(fs);
+    EXPECT_EQ(numbered_lines(r.out, "drives.ini"), c.said) << c.what;
+    EXPECT_EQ(r.ok, c.ok) << c.what;
+  }
+}
+
+// The check walks each tree as the job does: what the walk reports below a
+// prefix is said with it, and only what fails the job fails the check.
+TEST(Check, SaysWhatTheWalkFindsBelowAPrefix) {
+  struct walk_case {
+    const char* what;
+    bool locked;  // C:\W\Sub cannot be read
+    std::string said;
+    bool ok;
+  };
+  const std::string scans = "drives.ini:1: scans \"C:\\W\\\", folder /W: can be read\n";
+  const std::string skipped =
+      "drives.ini:1: below \"C:\\W\\\": C:\\W\\: 1 name skipped, holding a backslash or a "
+      "control character\n";
+  const std::vector<walk_case> cases = {
+      {"a name no DOS folder holds", false, scans + skipped, true},
+      {"and a folder that cannot be read", true,
+       scans + "drives.ini:1: below \"C:\\W\\\": C:\\W\\Sub\\: Permission denied\n" + skipped,
+       false},
+  };
+  for (const walk_case& c : cases) {
+    memory_file_system fs(test_map());
+    fs.add_file("C:\\W\\a.mp3", 1);
+    fs.add_file("C:\\W\\Sub\\b.mp3", 1);
+    fs.add_entry("C:\\W", "AC\\DC", 0, attr_directory);
+    if (c.locked) fs.fail_with("C:\\W\\Sub", EACCES);
+    fs.add_text_file("C:\\drives.ini", "C:\\W\\\r\n");
     check_result r = check(fs);
     EXPECT_EQ(numbered_lines(r.out, "drives.ini"), c.said) << c.what;
     EXPECT_EQ(r.ok, c.ok) << c.what;
