@@ -27,14 +27,10 @@ namespace catlog {
 
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool holds_separator(std::string_view text) { return text.find_first_of("\\/") != text.npos; }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 std::string_view without_mark(std::string_view key) {
-  return key.starts_with(byte_order_mark) ? key.substr(byte_order_mark.size()) : key;
+  return key.starts_with(utf8_byte_order_mark) ? key.substr(utf8_byte_order_mark.size()) : key;
 }
 
 // Collects the report and hands it to the console in large pieces: a file
@@ -356,7 +352,7 @@ class description_check {
       reasons += reason;
     };
     if (key.empty()) add("it is empty");
-    if (key.starts_with(byte_order_mark)) add("a UTF-8 byte-order mark stands before it");
+    if (key.starts_with(utf8_byte_order_mark)) add("a UTF-8 byte-order mark stands before it");
     const std::string lowered = lower_case(without_mark(key));
     if (lowered != without_mark(key)) {
       add("capital letters (titles are in lower case: write it as " + quoted(lowered) + ")");

@@ -15,11 +15,7 @@ namespace catlog {
 
 namespace {
 
-constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_prefix_token(std::string_view token) { return token.size() >= 2 && token[1] == ':'; }
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 bool looks_like_utf16(std::string_view head) {
   if (head.size() < 2) return false;
@@ -86,8 +82,9 @@ std::string host_path_advice(file_system& fs, std::string_view path) {
 // look like a path at all. `token` loses a byte-order mark it begins with.
 std::string ignored_reason(file_system& fs, std::string_view& token) {
   const size_t start = token.find_first_not_of(" \t");
-  if (token.starts_with(utf8_mark) && is_prefix_token(token.substr(utf8_mark.size()))) {
-    token.remove_prefix(utf8_mark.size());
+  if (token.starts_with(utf8_byte_order_mark) &&
+      is_prefix_token(token.substr(utf8_byte_order_mark.size()))) {
+    token.remove_prefix(utf8_byte_order_mark.size());
     return "a UTF-8 byte-order mark stands before it; save drives.ini without one";
   }
   if (start != token.npos && start > 0 && is_prefix_token(token.substr(start)))
@@ -124,11 +121,13 @@ bool read_tokens(file_system& fs, std::string_view line, size_t number, drive_li
 
 }  // namespace
 
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
 std::unique_ptr<byte_source> open_configuration(file_system& fs, std::string_view name,
                                                 bool skip_utf8_mark, int& error) {
   std::unique_ptr<byte_source> file = fs.open_read(name, error);
   if (!file) return nullptr;
-  std::string head(utf8_mark.size(), '\0');
+  std::string head(utf8_byte_order_mark.size(), '\0');
   size_t got = 0;
   int read_error = 0;
   while (got < head.size()) {
@@ -141,7 +140,7 @@ std::unique_ptr<byte_source> open_configuration(file_system& fs, std::string_vie
     error = error_utf16_text;
     return nullptr;
   }
-  if (skip_utf8_mark && head == utf8_mark) head.clear();
+  if (skip_utf8_mark && head == utf8_byte_order_mark) head.clear();
   return std::make_unique<replayed_source>(std::move(file), std::move(head), read_error);
 }
 

@@ -23,6 +23,14 @@
 
 namespace catlog {
 
+inline constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
+// A blank, as a token or key may end with one by mistake.
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// `text` in double quotes, as every message shows a token or key.
+std::string quoted(std::string_view text);
+
 // Opens the configuration file `name` for the line reader. A file saved as
 // UTF-16 (a UTF-16 byte-order mark, or a NUL byte as one of its first two
 // bytes and not the other) fails with error_utf16_text. With
