@@ -102,7 +102,9 @@ TEST(DriverFaults, EveryFaultIsReportedAndLosesNothing) {
        "Error processing list.", "", exit_failed, new_list, older_found, false},
       {"drives.ini cannot be opened", job::catalogue,
        at(fault_point::open_read, "C:\\drives.ini", EACCES), "",
-       report("cant open drives.ini", EACCES), exit_failed, older_list, older_found, false},
+       "cant open drives.ini: " + std::string(std::strerror(EACCES)) +
+           "; let the user who runs catlog read it; see catlog --check\n",
+       exit_failed, older_list, older_found, false},
       {"drives.ini read fails", job::catalogue, at(fault_point::read, "C:\\drives.ini", EIO, 12),
        "", report("cant read drives.ini", EIO), exit_failed, older_list, older_found, false},
       // A folder that cannot be read is a fact about the tree: reported, and

@@ -50,6 +50,21 @@ run_result run_catlog(const std::string& cwd, const std::vector<std::string>& ar
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_path), read_file(err_path)};
 }
 
+// The DOS path of a host directory on drive C, which maps to "/".
+std::string dos_dir(const std::string& host_dir) {
+  std::string dos = "C:" + host_dir + "/";
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+// A drives.ini in `dir` that scans its empty folder "music".
+void scan_empty_folder(const temp_dir& dir) {
+  ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+  write_file(dir / "drives.ini", dos_dir(dir / "music") + "\r\n");
+}
+
 const std::string usage = "Usage: catlog <-option> <filename> <Max Finds> <search string>\n";
 
 TEST(Driver, UsageErrorsWriteNothing) {
@@ -139,7 +154,7 @@ TEST(Driver, SearchWarnsAboutArgumentsBeyondThePattern) {
 
 // The check reads the configuration through the real file system, says
 // what it found on standard output, and writes no file.
-TEST(Driver, CheckExitsOneOnlyWhenAPathCannotBeScanned) {
+TEST(Driver, CheckExitsOneWhenAPathCannotBeScannedOrATokenIsIgnoredOrNoSongIsFound) {
   struct check_case {
     std::string drives_ini;  // "@" stands for the folder's own path
     int status;
@@ -148,7 +163,10 @@ TEST(Driver, CheckExitsOneOnlyWhenAPathCannotBeScanned) {
   const std::vector<check_case> cases = {
       {"1=C:@/music/\r\n", exit_done, ", folder @/music: can be read\n"},
       {"1=C:@/musik/\r\n", exit_failed, ", folder @/musik: No such file or directory\n"},
-      {"1=/srv/music/\r\n", exit_done, "ignores \"/srv/music/\": a host path"},
+      {"1=C:@/music/empty/\r\n", exit_failed,
+       "songs: none found; catlog -c writes an empty list\n"},
+      {"1=/srv/music/\r\n", exit_failed, "ignores \"/srv/music/\": a host path"},
+      {"1=C:@/music/=/srv/music/\r\n", exit_failed, "ignores \"/srv/music/\": a host path"},
   };
   for (const check_case& c : cases) {
     temp_dir dir;
@@ -157,6 +175,8 @@ TEST(Driver, CheckExitsOneOnlyWhenAPathCannotBeScanned) {
       return text;
     };
     ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+    write_file(dir / "music/song.mp3", "x");
+    ASSERT_EQ(::mkdir((dir / "music/empty").c_str(), 0755), 0);
     write_file(dir / "drives.ini", fill(c.drives_ini));
     run_result r = run_catlog(dir.path(), {"--check"});
     EXPECT_EQ(r.status, c.status) << c.drives_ini;
@@ -170,7 +190,7 @@ TEST(Driver, CheckExitsOneOnlyWhenAPathCannotBeScanned) {
 TEST(Driver, OnlyTheFirstTwoCharactersOfTheOptionCount) {
   for (const char* option : {"-c", "-C", "-cat"}) {
     temp_dir dir;
-    write_file(dir / "drives.ini", "[DRIVES]\r\n");
+    scan_empty_folder(dir);
     run_result r = run_catlog(dir.path(), {option, "list.txt", "ignored", "too"});
     EXPECT_EQ(r.status, exit_done) << option << r.err;
     EXPECT_TRUE(file_exists(dir / "list.txt")) << option;
@@ -180,7 +200,7 @@ TEST(Driver, OnlyTheFirstTwoCharactersOfTheOptionCount) {
 
 TEST(Driver, EmptyCatalogueWritesTheOwnerWithoutSongs) {
   temp_dir dir;
-  write_file(dir / "drives.ini", "");
+  scan_empty_folder(dir);
   run_result r = run_catlog(dir.path(), {"-c", "list.txt"});
   EXPECT_EQ(r.status, exit_done);
   EXPECT_EQ(r.out + r.err, "");
@@ -196,21 +216,12 @@ TEST(Driver, EmptyCatalogueWritesTheOwnerWithoutSongs) {
 
 TEST(Driver, FailedListExitsOneAndKeepsTheOlderList) {
   temp_dir dir;
-  write_file(dir / "drives.ini", "");
+  scan_empty_folder(dir);
   ASSERT_EQ(::mkdir((dir / "list.txt").c_str(), 0755), 0);
   run_result r = run_catlog(dir.path(), {"-c", "list.txt"});
   EXPECT_EQ(r.status, exit_failed);
   EXPECT_EQ(r.err, "cant create list.txt: Is a directory\n");
   EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
-}
-
-// The DOS path of a host directory on drive C, which maps to "/".
-std::string dos_dir(const std::string& host_dir) {
-  std::string dos = "C:" + host_dir + "/";
-  for (char& c : dos) {
-    if (c == '/') c = '\\';
-  }
-  return dos;
 }
 
 TEST(Driver, DescriptionFileThatCannotBeReadFailsTheJob) {
@@ -223,7 +234,7 @@ TEST(Driver, DescriptionFileThatCannotBeReadFailsTheJob) {
   write_file(dir / "list.txt", older);
   run_result r = run_catlog(dir.path(), {"-c", "list.txt"});
   EXPECT_EQ(r.status, exit_failed);
-  EXPECT_EQ(r.err, "cant open desc.ini: Is a directory\n");
+  EXPECT_EQ(r.err, "cant open desc.ini: Is a directory; make it a text file; see catlog --check\n");
   EXPECT_EQ(read_file(dir / "list.txt"), older);
   EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
 }
@@ -259,7 +270,9 @@ TEST(Driver, MissingConfiguredFoldersAreReportedAndNoneSearchedWritesNoList) {
   write_file(dir / "drives.ini", "1=" + missing + "=" + music + "\r\n");
   run_result some = run_catlog(dir.path(), {"-c", "list.txt"});
   EXPECT_EQ(some.status, exit_failed);
-  EXPECT_EQ(some.err, missing + not_found);
+  const std::string missing_fix =
+      "drives.ini:1: scans \"" + missing + "\", folder " + (dir / "missing") + not_found;
+  EXPECT_EQ(some.err, missing + not_found + missing_fix);
   EXPECT_NE(read_file(dir / "list.txt").find("a.mp3"), std::string::npos);
   EXPECT_TRUE(file_exists(dir / "lstrdy.flg"));
 
@@ -269,9 +282,86 @@ TEST(Driver, MissingConfiguredFoldersAreReportedAndNoneSearchedWritesNoList) {
   write_file(dir / "drives.ini", "1=" + missing + "\r\nQ:\\MUSIC\\\r\n");
   run_result none = run_catlog(dir.path(), {"-c", "list.txt"});
   EXPECT_EQ(none.status, exit_failed);
-  EXPECT_EQ(none.err, missing + not_found + "Q:\\MUSIC\\" + not_found);
+  EXPECT_EQ(none.err, missing + not_found + missing_fix + "Q:\\MUSIC\\" + not_found +
+                          "drives.ini:2: scans \"Q:\\MUSIC\\\": drive Q: is not mapped; set "
+                          "DOSDRIVE_Q to the host folder it stands for\n"
+                          "drives.ini: not one path could be scanned, so no list is written "
+                          "and the older one is kept; see catlog --check\n");
   EXPECT_EQ(read_file(dir / "list.txt"), older);
   EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
+}
+
+// `text` (ASCII) as UTF-16, little-endian or big-endian, with or without
+// a byte-order mark, as Notepad's "Unicode" and its kin save it.
+std::string utf16(std::string_view text, bool big_endian, bool mark) {
+  std::string bytes = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  for (char c : text) {
+    bytes += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return bytes;
+}
+
+// A new user's mistakes in drives.ini, each of which leaves no path to scan
+// as meant: both commands exit 1, and the channel's list stays as it was.
+TEST(Driver, ADrivesIniWithoutAUsablePathKeepsTheOlderList) {
+  struct mistake_case {
+    const char* what;
+    std::string drives_ini;  // "@" stands for the music folder's DOS path
+    std::string job_says;    // what -c's line on standard error holds
+  };
+  const std::vector<mistake_case> cases = {
+      {"a plain Linux path", "1=/srv/music/\r\n", "no path to scan (1 token ignored)"},
+      {"a byte-order mark before the only path", "\xEF\xBB\xBF@\r\n",
+       "no path to scan (1 token ignored)"},
+      {"a blank before the drive letter", "1= D:\\\r\n", "no path to scan (1 token ignored)"},
+      {"a quoted path", "1=\"@\"\r\n", "no path to scan (1 token ignored)"},
+      {"an empty file", "", "no path to scan,"},
+      {"only the section line", "[DRIVES]\r\n", "no path to scan,"},
+      {"UTF-16 with a byte-order mark", utf16("[DRIVES]\r\n1=@\r\n", false, true),
+       "Saved as UTF-16; save it as UTF-8 or ANSI"},
+      {"UTF-16 without one", utf16("1=@\r\n", false, false),
+       "Saved as UTF-16; save it as UTF-8 or ANSI"},
+      {"UTF-16, big-endian", utf16("1=@\r\n", true, false),
+       "Saved as UTF-16; save it as UTF-8 or ANSI"},
+      {"a trailing blank", "1=@ \r\n", "a blank after the path"},
+  };
+  const std::string older = "*an older list\r\nx.mp3 1 bytes #SongHarbor\r\n";
+  for (const mistake_case& c : cases) {
+    temp_dir dir;
+    ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+    write_file(dir / "music/song.mp3", "x");
+    std::string drives_ini = c.drives_ini;
+    const std::string music = dos_dir(dir / "music");
+    for (size_t at; (at = drives_ini.find('@')) != std::string::npos;) {
+      drives_ini.replace(at, 1, music);
+    }
+    write_file(dir / "drives.ini", drives_ini);
+    write_file(dir / "list.txt", older);
+
+    run_result check = run_catlog(dir.path(), {"--check"});
+    EXPECT_EQ(check.status, exit_failed) << c.what << "\n" << check.out;
+    run_result job = run_catlog(dir.path(), {"-c", "list.txt"});
+    EXPECT_EQ(job.status, exit_failed) << c.what;
+    EXPECT_NE(job.err.find(c.job_says), std::string::npos) << c.what << ": " << job.err;
+    EXPECT_NE(job.err.find("catlog --check"), std::string::npos) << c.what << ": " << job.err;
+    EXPECT_EQ(read_file(dir / "list.txt"), older) << c.what;
+    EXPECT_FALSE(file_exists(dir / "lstrdy.flg")) << c.what;
+  }
+}
+
+// The same folder written as meant: the list is made, so the rows above fail
+// for their mistake and not for the tree.
+TEST(Driver, ADrivesIniWithAUsablePathWritesTheList) {
+  temp_dir dir;
+  ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);
+  write_file(dir / "music/song.mp3", "x");
+  write_file(dir / "drives.ini", "[DRIVES]\r\n1=" + dos_dir(dir / "music") + "\r\n");
+  write_file(dir / "list.txt", "*an older list\r\n");
+  EXPECT_EQ(run_catlog(dir.path(), {"--check"}).status, exit_done);
+  run_result job = run_catlog(dir.path(), {"-c", "list.txt"});
+  EXPECT_EQ(job.status, exit_done) << job.err;
+  EXPECT_NE(read_file(dir / "list.txt").find("song.mp3"), std::string::npos);
+  EXPECT_EQ(read_file(dir / "lstrdy.flg"), "done        ");
 }
 
 TEST(Driver, MaxFindsIsReadLikeAtoiAndClamped) {

@@ -2,18 +2,24 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "catalogue/configuration.h"
+#include "catalogue/records.h"
 #include "catalogue/scanner.h"
+#include "catalogue/walk.h"
+#include "listing/list_search.h"
+#include "listing/list_writer.h"
 #include "platform/dos_pattern.h"
+#include "platform/errors.h"
 #include "platform/text_file.h"
 #include "text/unicode.h"
 
@@ -21,18 +27,10 @@ namespace catlog {
 
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-constexpr uint8_t scan_mask = attr_readonly | attr_directory | attr_archive;
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool holds_separator(std::string_view text) { return text.find_first_of("\\/") != text.npos; }
-bool is_prefix_token(std::string_view token) { return token.size() >= 2 && token[1] == ':'; }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 std::string_view without_mark(std::string_view key) {
-  return key.starts_with(byte_order_mark) ? key.substr(byte_order_mark.size()) : key;
+  return key.starts_with(utf8_byte_order_mark) ? key.substr(utf8_byte_order_mark.size()) : key;
 }
 
 // Collects the report and hands it to the console in large pieces: a file
@@ -64,123 +62,104 @@ class report {
   std::string text_;
 };
 
-// Splits a drive list line as the catalogue job does: tokens are the pieces
-// between runs of "=", none of them empty, nothing trimmed.
-void for_each_drive_token(std::string_view line,
-                          const std::function<void(std::string_view)>& take) {
-  size_t pos = 0;
-  while (pos < line.size()) {
-    const size_t begin = line.find_first_not_of('=', pos);
-    if (begin == std::string_view::npos) break;
-    size_t end = line.find('=', begin);
-    if (end == std::string_view::npos) end = line.size();
-    take(line.substr(begin, end - begin));
-    pos = end;
-  }
-}
-
-bool is_section_line(std::string_view line) {
-  return line.size() == 8 && equal_ignoring_case(line, "[DRIVES]");
-}
-
-class drive_list_check {
+// Keeps what a walk reports, to be said as lines of the check.
+class collecting_console final : public console {
  public:
-  drive_list_check(file_system& fs, report& out) : fs_(fs), out_(out) {}
-
-  // True when drives.ini was read and every prefix in it can be scanned.
-  bool run() {
-    int error = 0;
-    std::unique_ptr<byte_source> file = fs_.open_read("drives.ini", error);
-    if (!file) {
-      out_.say("drives.ini", 0,
-               std::string("cannot be opened: ") + std::strerror(error) +
-                   "; catlog -c fails and keeps the older list");
-      return false;
-    }
-    line_reader reader(*file);
-    std::string_view piece;
-    size_t complete_lines = 0;
-    while (reader.next(piece)) {
-      const size_t line = complete_lines + 1;
-      if (!piece.empty() && piece.back() == '\n') {
-        ++complete_lines;
-        piece.remove_suffix(1);
-      }
-      if (is_section_line(piece)) continue;
-      for_each_drive_token(piece, [&](std::string_view token) { check_token(token, line); });
-    }
-    if (reader.error() != 0) {
-      out_.say("drives.ini", 0,
-               std::string("cannot be read: ") + std::strerror(reader.error()) +
-                   "; catlog -c fails and keeps the older list");
-      return false;
-    }
-    summarise();
-    return faults_ == 0;
+  void out(std::string_view text) override { text_.append(text); }
+  void err(std::string_view text) override { text_.append(text); }
+  // The lines collected since the last call.
+  std::vector<std::string> take_lines() {
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    for (size_t end; (end = text_.find('\n', begin)) != text_.npos; begin = end + 1)
+      lines.push_back(text_.substr(begin, end - begin));
+    text_.clear();
+    return lines;
   }
 
  private:
-  void check_token(std::string_view token, size_t line) {
-    if (is_prefix_token(token)) {
-      check_prefix(token, line);
-    } else {
-      check_ignored(token, line);
+  std::string text_;
+};
+
+// Where a file that cannot be used leaves the job, after its fix.
+std::string cannot_use(file_system& fs, std::string_view name, std::string_view action, int error) {
+  std::string text = std::string(action) + ": " + error_text(error);
+  const std::string fix = file_fix(fs, name, error);
+  if (!fix.empty()) text += "; " + fix;
+  return text + "; catlog -c fails and keeps the older list";
+}
+
+class drive_list_check final : public drive_list_visitor {
+ public:
+  drive_list_check(file_system& fs, report& out) : fs_(fs), out_(out) {}
+
+  // True when catlog -c would scan every prefix, ignore nothing and write a
+  // list that holds songs.
+  bool run() {
+    if (!setup_catalogue(found_)) throw std::bad_alloc();
+    const drive_list_totals totals = read_drive_list(fs_, *this);
+    if (totals.error != 0) {
+      out_.say("drives.ini", 0,
+               cannot_use(fs_, "drives.ini", totals.opened ? "cannot be read" : "cannot be opened",
+                          totals.error));
+      return false;
     }
+    summarise(totals);
+    const bool songs = totals.prefixes > 0 && say_songs();
+    return faults_ == 0 && totals.ignored == 0 && songs;
   }
 
-  void check_prefix(std::string_view prefix, size_t line) {
-    ++prefixes_;
-    const std::string scans = "scans " + quoted(prefix);
+  bool prefix(std::string_view prefix, size_t line) override {
     auto [first, fresh] = seen_.try_emplace(std::string(prefix), first_seen{line, false});
     if (fresh) {
-      first->second.ok = check_folder(prefix, line, scans);
+      first->second.ok = check_folder(prefix, line);
     } else {
       out_.say("drives.ini", line,
-               scans + " again (first on line " + std::to_string(first->second.line) +
-                   "), so its songs are listed twice");
+               "scans " + quoted(prefix) + " again (first on line " +
+                   std::to_string(first->second.line) + "), so its songs are listed twice");
     }
     if (!first->second.ok) ++faults_;
+    return true;
   }
 
+  void ignored(std::string_view token, size_t line, std::string_view reason) override {
+    out_.say("drives.ini", line, "ignores " + quoted(token) + ": " + std::string(reason));
+  }
+
+  void long_line(size_t line, const std::vector<std::string>& pieces) override {
+    std::string text = "longer than " + std::to_string(line_piece_max) +
+                       " characters, so it is read as " + std::to_string(pieces.size()) +
+                       " lines: ";
+    for (size_t i = 0; i < pieces.size(); ++i) text += (i ? ", " : "") + quoted(pieces[i]);
+    out_.say("drives.ini", line, text);
+  }
+
+ private:
   // Says where `prefix` leads; true when its folder can be searched and the
   // prefix is no mistake.
-  bool check_folder(std::string_view prefix, size_t line, const std::string& scans) {
+  bool check_folder(std::string_view prefix, size_t line) {
+    const std::string scans = "scans " + quoted(prefix);
     if (prefix.size() > max_prefix_length) {
-      out_.say("drives.ini", line,
-               scans + ": longer than " + std::to_string(max_prefix_length) +
-                   " characters, so it is not scanned");
+      out_.say("drives.ini", line, scans + prefix_fault(fs_, prefix, ENAMETOOLONG));
       return false;
     }
     const std::string search_text = std::string(prefix) + "*.*";
     const std::string_view folder_text = split_search_text(search_text).prefix;
     const std::string_view name = prefix.substr(folder_text.size());
     int error = 0;
-    std::optional<std::string> folder = fs_.host_path(folder_text, error);
-    if (!folder) {
-      if (error == ENOENT && is_ascii_letter(prefix[0])) {
-        const char drive = upper(prefix[0]);
-        out_.say("drives.ini", line,
-                 scans + ": drive " + drive + ": is not mapped; set DOSDRIVE_" + drive +
-                     " to the host folder it stands for");
-      } else {
-        out_.say("drives.ini", line, scans + ": " + std::strerror(error));
-      }
-      return false;
-    }
-    const std::string where = scans + ", folder " + *folder;
     std::unique_ptr<dir_search> search = fs_.find_first(search_text, scan_mask, error);
     if (!search) {
-      out_.say("drives.ini", line, where + ": " + std::strerror(error));
+      out_.say("drives.ini", line, scans + prefix_fault(fs_, prefix, error));
       return false;
     }
+    std::optional<std::string> folder = fs_.host_path(folder_text, error);
+    const std::string where = scans + ", folder " + folder.value_or(std::string(folder_text));
     if (name.empty()) {
       out_.say("drives.ini", line, where + ": can be read");
-      return true;
+      return walk(prefix, line);
     }
-    if (is_blank(prefix.back())) {
-      out_.say("drives.ini", line,
-               where + ": a blank after the path, so it finds only names that begin with " +
-                   quoted(name) + "; remove the blank");
+    if (ends_with_blank(prefix)) {
+      out_.say("drives.ini", line, scans + blank_after_prefix(fs_, prefix));
       return false;
     }
     size_t matches = 0;
@@ -191,53 +170,63 @@ class drive_list_check {
     out_.say("drives.ini", line,
              where + ": only the entries whose names begin with " + quoted(name) + " (" +
                  std::to_string(matches) + " now); end a folder with \\ to scan inside it");
+    search.reset();
+    return walk(prefix, line);
+  }
+
+  // Walks the tree as the job does, and says what the walk reports below
+  // the prefix (folders that cannot be read, names left out); true when the
+  // walk reported nothing that makes the job fail.
+  bool walk(std::string_view prefix, size_t line) {
+    collecting_console walk_said;
+    const scan_outcome outcome =
+        get_dir(found_, *found_.firstperson, prefix, fs_, walk_said, fs_.search_threads());
+    for (const std::string& said : walk_said.take_lines())
+      out_.say("drives.ini", line, "below " + quoted(prefix) + ": " + said);
+    return outcome == scan_outcome::complete;
+  }
+
+  // Says how many songs the job would list and whether the longest title
+  // leaves room for the sizes in a result line; false when there is none.
+  bool say_songs() {
+    uint64_t songs = 0;
+    size_t widest = 0;
+    std::string_view longest;
+    for (const song* s = found_.firstperson->firstsong; s; s = s->next) {
+      ++songs;
+      const size_t columns = text_columns(s->title);
+      if (columns > widest || (columns == widest && s->title < longest)) {
+        widest = columns;
+        longest = s->title;
+      }
+    }
+    if (songs == 0) {
+      out_.say("songs", 0, "none found; catlog -c writes an empty list");
+      return false;
+    }
+    out_.say("songs", 0, std::to_string(songs) + " found");
+    // A result line is cut to found_width columns, and every song line puts
+    // its size after a name column as wide as the widest title.
+    if (widest + size_columns > found_width) {
+      out_.say("songs", 0,
+               "the longest title, " + quoted(longest) + ", takes " + std::to_string(widest) +
+                   " columns; the name column is as wide, so a result line of " +
+                   std::to_string(found_width) +
+                   " columns cuts the size off every song: shorten that name to " +
+                   std::to_string(found_width - size_columns) + " columns or fewer");
+    }
     return true;
   }
 
-  void check_ignored(std::string_view token, size_t line) {
-    std::string reason;
-    const size_t start = token.find_first_not_of(" \t");
-    if (token.starts_with(byte_order_mark) && is_prefix_token(token.substr(3))) {
-      token.remove_prefix(byte_order_mark.size());
-      reason = "a UTF-8 byte-order mark stands before it; save drives.ini without one";
-    } else if (start != token.npos && start > 0 && is_prefix_token(token.substr(start))) {
-      reason = "a blank before the drive letter";
-    } else if (token.front() == '/') {
-      reason = "a host path; " + host_path_advice(token);
-    } else if (holds_separator(token)) {
-      reason = "not a path prefix, whose second character is \":\"";
-    } else {
-      return;  // a key such as "1", or a blank piece
-    }
-    ++ignored_;
-    out_.say("drives.ini", line, "ignores " + quoted(token) + ": " + reason);
-  }
-
-  // How to write the host path `path` as a path on drive C:.
-  std::string host_path_advice(std::string_view path) {
-    int error = 0;
-    std::optional<std::string> root = fs_.host_path("C:\\", error);
-    if (root) {
-      const std::string_view r = *root == "/" ? std::string_view() : std::string_view(*root);
-      if (path.starts_with(r) && (path.size() == r.size() || path[r.size()] == '/')) {
-        std::string dos = "C:";
-        for (char c : path.substr(r.size())) dos += c == '/' ? '\\' : c;
-        if (dos == "C:") dos += '\\';
-        return "write it as " + dos;
-      }
-    }
-    return "write it with a drive letter that DOSDRIVE_X maps to a host folder";
-  }
-
-  void summarise() {
-    if (prefixes_ == 0) {
-      out_.say("drives.ini", 0, "no path to scan; catlog -c writes an empty list");
+  void summarise(const drive_list_totals& totals) {
+    if (totals.prefixes == 0) {
+      out_.say("drives.ini", 0, "no path to scan; catlog -c fails and keeps the older list");
       return;
     }
     out_.say("drives.ini", 0,
-             std::to_string(prefixes_) + " path" + (prefixes_ == 1 ? "" : "s") + " to scan, " +
-                 std::to_string(faults_) + " with a fault; " + std::to_string(ignored_) +
-                 " ignored");
+             std::to_string(totals.prefixes) + " path" + (totals.prefixes == 1 ? "" : "s") +
+                 " to scan, " + std::to_string(faults_) + " with a fault; " +
+                 std::to_string(totals.ignored) + " ignored");
   }
 
   file_system& fs_;
@@ -247,24 +236,25 @@ class drive_list_check {
     bool ok;  // its folder can be scanned
   };
   std::map<std::string, first_seen, std::less<>> seen_;
-  size_t prefixes_ = 0;
   size_t faults_ = 0;
-  size_t ignored_ = 0;
+  catalogue found_;  // what the job would list
 };
 
 class description_check {
  public:
   explicit description_check(file_system& fs, report& out) : fs_(fs), out_(out) {}
 
-  void run() {
+  // True when catlog -c can use desc.ini, or there is none.
+  bool run() {
     int error = 0;
-    std::unique_ptr<byte_source> file = fs_.open_read("desc.ini", error);
+    std::unique_ptr<byte_source> file = open_configuration(fs_, "desc.ini", true, error);
     if (!file) {
-      out_.say("desc.ini", 0,
-               error == ENOENT ? std::string("not found; no song gets a description")
-                               : std::string("cannot be opened: ") + std::strerror(error) +
-                                     "; no song gets a description");
-      return;
+      if (error == ENOENT || error == ENOTDIR) {
+        out_.say("desc.ini", 0, "not found; no song gets a description");
+        return true;
+      }
+      out_.say("desc.ini", 0, cannot_use(fs_, "desc.ini", "cannot be opened", error));
+      return false;
     }
     line_reader reader(*file);
     std::string_view piece;
@@ -296,13 +286,12 @@ class description_check {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [line, text] : said_) out_.say("desc.ini", line, text);
     if (reader.error() != 0) {
-      out_.say("desc.ini", 0,
-               std::string("cannot be read: ") + std::strerror(reader.error()) +
-                   "; the lines before are used");
+      out_.say("desc.ini", 0, cannot_use(fs_, "desc.ini", "cannot be read", reader.error()));
     }
     out_.say("desc.ini", 0,
              std::to_string(keys_) + (keys_ == 1 ? " key, " : " keys, ") + std::to_string(never_) +
                  " never matching, " + std::to_string(again_) + " given again");
+    return reader.error() == 0;
   }
 
  private:
@@ -363,7 +352,7 @@ class description_check {
       reasons += reason;
     };
     if (key.empty()) add("it is empty");
-    if (key.starts_with(byte_order_mark)) add("a UTF-8 byte-order mark stands before it");
+    if (key.starts_with(utf8_byte_order_mark)) add("a UTF-8 byte-order mark stands before it");
     const std::string lowered = lower_case(without_mark(key));
     if (lowered != without_mark(key)) {
       add("capital letters (titles are in lower case: write it as " + quoted(lowered) + ")");
@@ -421,8 +410,8 @@ class description_check {
 bool check_configuration(file_system& fs, console& con) {
   report out(con);
   const bool drives_ok = drive_list_check(fs, out).run();
-  description_check(fs, out).run();
-  return drives_ok;
+  const bool descriptions_ok = description_check(fs, out).run();
+  return drives_ok && descriptions_ok;
 }
 
 }  // namespace catlog

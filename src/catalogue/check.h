@@ -14,8 +14,17 @@
 // - a prefix that ends with a blank (it finds only names that begin with
 //   one), and tokens that look like paths but are ignored: a host path
 //   ("/srv/music/"), a blank before the drive letter (also "1 = C:\..."), a
-//   UTF-8 byte-order mark before it, or any other token holding a separator.
-// desc.ini, line by line: keys that can never match a song's title (capital
+//   UTF-8 byte-order mark before it, or any other token holding a separator;
+// - a line longer than the line reader's pieces, with the pieces it becomes
+//   (each is read as a line of its own).
+// Each readable prefix is walked as the job walks it (once, however often it
+// is listed), and what the walk reports below it is said with it: folders
+// that cannot be read, and per folder the names left out for a backslash or
+// a control byte. Then, under "songs:", how many the list would hold, and a
+// warning that names the longest title when its name column pushes the sizes
+// out of every 62-column result line of a search.
+// desc.ini (a byte-order mark at its start skipped, as the job does), line
+// by line: keys that can never match a song's title (capital
 // letters in any script, with the key in lower case; a blank before "=", no
 // "=", no ".mp3", a separator, a byte-order mark); keys whose composed (NFC)
 // and decomposed (NFD) forms differ, which match only a file name stored in
@@ -23,11 +32,19 @@
 // one counts); a line longer than the line reader's pieces.
 //
 // Each message names the file, the line, the token in double quotes and the
-// reason. Both files are read once; a repeated key or prefix is found with a
-// sorted map, so a large file costs n log n.
+// reason. Both files are read once, and each tree walked once; a repeated key or prefix is found
+// with a sorted map, so a large file costs n log n.
 //
-// Returns true when every prefix the job will scan is a readable folder
-// (searched with the final name as written), and drives.ini could be read.
+// drives.ini is read by the job's own reader, and a prefix or a file that
+// cannot be used is described by the job's own diagnosis (configuration.h),
+// so the two name the same fix.
+//
+// Returns true when catlog -c would scan every prefix as meant and write a
+// list of songs: drives.ini could be read, names at least one prefix, every
+// prefix is a readable folder (searched with the final name as written) that
+// ends in no blank and whose walk reports nothing that fails the job, no
+// token is ignored, at least one song is found, and desc.ini is missing or
+// can be read. A title too long for the sizes is a warning only.
 
 #include "platform/console.h"
 #include "platform/file_system.h"

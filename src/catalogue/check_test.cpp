@@ -26,10 +26,10 @@ drive_map test_map() {
   return map;
 }
 
-// /MP3 with a song, /srv/music, /Locked that cannot be read.
+// /MP3 and /srv/music with a song each, /Locked that cannot be read.
 void add_tree(memory_file_system& fs) {
   fs.add_file("C:\\MP3\\a.mp3", 3);
-  fs.add_dir("C:\\srv\\music");
+  fs.add_file("C:\\srv\\music\\b.mp3", 4);
   fs.add_dir("C:\\Locked");
   fs.fail_with("C:\\Locked", EACCES);
 }
@@ -87,24 +87,26 @@ TEST(Check, SaysWhatEachDriveListTokenLeadsTo) {
       {"a file instead of a folder", "C:\\MP3\\a.mp3\\\r\n",
        "drives.ini:1: scans \"C:\\MP3\\a.mp3\\\", folder /MP3/a.mp3: Not a directory\n", false},
       {"a host path is ignored", "1=/srv/music/\r\n",
-       "drives.ini:1: ignores \"/srv/music/\": a host path; write it as C:\\srv\\music\\\n", true},
+       "drives.ini:1: ignores \"/srv/music/\": a host path; write it as C:\\srv\\music\\\n", false},
       {"a blank before the drive letter, as in 1 = C:\\...", "1 = C:\\MP3\\\r\n",
-       "drives.ini:1: ignores \" C:\\MP3\\\": a blank before the drive letter\n", true},
+       "drives.ini:1: ignores \" C:\\MP3\\\": a blank before the drive letter\n", false},
       {"a byte-order mark before the first path",
        "\xEF\xBB\xBF"
        "C:\\MP3\\\r\nM:\\\r\n",
        "drives.ini:1: ignores \"C:\\MP3\\\": a UTF-8 byte-order mark stands before it; save "
        "drives.ini without one\n"
        "drives.ini:2: scans \"M:\\\", folder /srv/music: can be read\n",
-       true},
+       false},
       {"a blank after the path", "C:\\MP3\\ \r\n",
        "drives.ini:1: scans \"C:\\MP3\\ \", folder /MP3: a blank after the path, so it finds only "
        "names that begin with \" \"; remove the blank\n",
        false},
+      // Its folder MP3 is then searched as C:\MPMP3\, which holds nothing:
+      // the list would be empty.
       {"no final separator", "C:\\MP\r\n",
        "drives.ini:1: scans \"C:\\MP\", folder /: only the entries whose names begin with \"MP\" "
        "(1 now); end a folder with \\ to scan inside it\n",
-       true},
+       false},
       {"a path listed twice", "C:\\MP3\\=C:\\MP3\\\r\nC:\\MP3\\\r\n",
        "drives.ini:1: scans \"C:\\MP3\\\", folder /MP3: can be read\n"
        "drives.ini:1: scans \"C:\\MP3\\\" again (first on line 1), so its songs are listed twice\n"
@@ -119,12 +121,44 @@ TEST(Check, SaysWhatEachDriveListTokenLeadsTo) {
        "\r\n1=MP3\\=x\r\n[DRIVES] \r\nlast=C:\\MP3\\",
        "drives.ini:2: ignores \"MP3\\\": not a path prefix, whose second character is \":\"\n"
        "drives.ini:4: scans \"C:\\MP3\\\", folder /MP3: can be read\n",
-       true},
+       false},
   };
   for (const drives_case& c : cases) {
     memory_file_system fs(test_map());
     add_tree(fs);
     fs.add_text_file("C:\\drives.ini", c.drives_ini);
+    check_result r = check(fs);
+    EXPECT_EQ(numbered_lines(r.out, "drives.ini"), c.said) << c.what;
+    EXPECT_EQ(r.ok, c.ok) << c.what;
+  }
+}
+
+// The check walks each tree as the job does: what the walk reports below a
+// prefix is said with it, and only what fails the job fails the check.
+TEST(Check, SaysWhatTheWalkFindsBelowAPrefix) {
+  struct walk_case {
+    const char* what;
+    bool locked;  // C:\W\Sub cannot be read
+    std::string said;
+    bool ok;
+  };
+  const std::string scans = "drives.ini:1: scans \"C:\\W\\\", folder /W: can be read\n";
+  const std::string skipped =
+      "drives.ini:1: below \"C:\\W\\\": C:\\W\\: 1 name skipped, holding a backslash or a "
+      "control character\n";
+  const std::vector<walk_case> cases = {
+      {"a name no DOS folder holds", false, scans + skipped, true},
+      {"and a folder that cannot be read", true,
+       scans + "drives.ini:1: below \"C:\\W\\\": C:\\W\\Sub\\: Permission denied\n" + skipped,
+       false},
+  };
+  for (const walk_case& c : cases) {
+    memory_file_system fs(test_map());
+    fs.add_file("C:\\W\\a.mp3", 1);
+    fs.add_file("C:\\W\\Sub\\b.mp3", 1);
+    fs.add_entry("C:\\W", "AC\\DC", 0, attr_directory);
+    if (c.locked) fs.fail_with("C:\\W\\Sub", EACCES);
+    fs.add_text_file("C:\\drives.ini", "C:\\W\\\r\n");
     check_result r = check(fs);
     EXPECT_EQ(numbered_lines(r.out, "drives.ini"), c.said) << c.what;
     EXPECT_EQ(r.ok, c.ok) << c.what;
@@ -181,19 +215,20 @@ TEST(Check, SaysWhenAFileCannotBeUsedAndSumsUp) {
   };
   const std::vector<file_case> cases = {
       {"no drives.ini: the job fails", std::nullopt, "x.mp3=y\r\n",
-       "drives.ini: cannot be opened: No such file or directory; catlog -c fails and keeps the "
-       "older list\ndesc.ini: 1 key, 0 never matching, 0 given again\n",
+       "drives.ini: cannot be opened: No such file or directory; catlog looks for it in the "
+       "working folder: /drives.ini; catlog -c fails and keeps the older list\n"
+       "desc.ini: 1 key, 0 never matching, 0 given again\n",
        false},
-      {"an empty drives.ini, no desc.ini", "", std::nullopt,
-       "drives.ini: no path to scan; catlog -c writes an empty list\n"
+      {"an empty drives.ini, no desc.ini: the job fails", "", std::nullopt,
+       "drives.ini: no path to scan; catlog -c fails and keeps the older list\n"
        "desc.ini: not found; no song gets a description\n",
-       true},
+       false},
       {"counts", "C:\\MP3\\=C:\\MP3\\=C:\\MP4\\=/x/\r\n", "x.mp3=1\r\nx.mp3=2\r\nX.mp3=3\r\n",
        "drives.ini: 3 paths to scan, 1 with a fault; 1 ignored\n"
        "desc.ini: 3 keys, 1 never matching, 1 given again\n",
        false},
-      {"a key in one normalization form can match", "", "été.mp3=1\r\nÉté.mp3=2\r\n",
-       "drives.ini: no path to scan; catlog -c writes an empty list\n"
+      {"a key in one normalization form can match", "C:\\MP3\\\r\n", "été.mp3=1\r\nÉté.mp3=2\r\n",
+       "drives.ini: 1 path to scan, 0 with a fault; 0 ignored\n"
        "desc.ini: 2 keys, 1 never matching, 0 given again\n",
        true},
   };
@@ -235,7 +270,7 @@ TEST(Check, FindsDescriptionKeysThatNeverMatchOrRepeat) {
       "beatles.mp3=last, without a line end";
   memory_file_system fs(test_map());
   add_tree(fs);
-  fs.add_text_file("C:\\drives.ini", "");
+  fs.add_text_file("C:\\drives.ini", "C:\\MP3\\\r\n");
   fs.add_text_file("C:\\desc.ini", desc_ini);
   check_result r = check(fs);
   EXPECT_EQ(numbered_lines(r.out, "desc.ini"),
@@ -279,11 +314,11 @@ TEST(Check, NamesKeysInAnotherLetterCaseOrNormalizationForm) {
       {"bytes that are no UTF-8 are kept", "\xC4RGER.mp3=x",
        "key \"\xC4RGER.mp3\" never matches: capital letters (titles are in lower case: write "
        "it as \"\xC4rger.mp3\")"},
-      {"the lower case leaves a byte-order mark out",
+      {"a byte-order mark that begins the file is skipped",
        "\xEF\xBB\xBF"
        "Été.mp3=x",
-       "key \"Été.mp3\" never matches: a UTF-8 byte-order mark stands before it; capital "
-       "letters (titles are in lower case: write it as \"été.mp3\")"},
+       "key \"Été.mp3\" never matches: capital letters (titles are in lower case: write it as "
+       "\"été.mp3\")"},
       {"composed", "été indien.mp3=x",
        "key \"été indien.mp3\" matches only a file name stored in the same composed form as "
        "the key; for one stored decomposed, write it as \"e\u0301te\u0301 indien.mp3\""},

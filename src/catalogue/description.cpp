@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/configuration.h"
 #include "catalogue/seeded_hash.h"
+#include "platform/errors.h"
 #include "platform/text_file.h"
 
 namespace catlog {
@@ -15,6 +17,15 @@ namespace catlog {
 namespace {
 
 constexpr char end_of_text = 26;
+
+// "cant open desc.ini: ..." and the fix the check names for it.
+void report_file(file_system& fs, console& con, std::string_view action, int error) {
+  std::string line = std::string(action) + " desc.ini: " + error_text(error);
+  const std::string fix = file_fix(fs, "desc.ini", error);
+  // Only a mistake in the file itself is worth a look with the check.
+  if (!fix.empty()) line += "; " + fix + "; see catlog --check";
+  con.err(line + "\n");
+}
 
 // The songs by title. Usually a hash table under the run's seed. Should the
 // titles of a tree still crowd one part of it (a song further than the probe
@@ -226,13 +237,13 @@ scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs,
   description_stats counted;
   if (!stats) stats = &counted;
   int error = 0;
-  std::unique_ptr<byte_source> file = fs.open_read(dos_path, error);
+  std::unique_ptr<byte_source> file = open_configuration(fs, dos_path, true, error);
   if (!file) {
     if (error == ENOENT || error == ENOTDIR) {
       for (song* s = person.firstsong; s; s = s->next) s->description = {};
       return scan_outcome::complete;
     }
-    con.error_report("cant open desc.ini", error);
+    report_file(fs, con, "cant open", error);
     return scan_outcome::failed;
   }
   // Most desc.ini files are small beside the catalogue: their keys are
@@ -254,7 +265,7 @@ scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs,
     indexed = keys.add(line.substr(0, cut), description);
   }
   if (reader.error() != 0) {
-    con.error_report("cant read desc.ini", reader.error());
+    report_file(fs, con, "cant read", reader.error());
     return scan_outcome::failed;
   }
   if (!indexed) {
@@ -281,9 +292,9 @@ scan_outcome match_lines_to_titles(people& person, arena& memory, file_system& f
                                    std::string_view dos_path, description_stats& stats_out) {
   description_stats* stats = &stats_out;
   int error = 0;
-  std::unique_ptr<byte_source> file = fs.open_read(dos_path, error);
+  std::unique_ptr<byte_source> file = open_configuration(fs, dos_path, true, error);
   if (!file) {
-    con.error_report("cant open desc.ini", error);
+    report_file(fs, con, "cant open", error);
     return scan_outcome::failed;
   }
   songs_by_title songs(person, *stats);
@@ -320,7 +331,7 @@ scan_outcome match_lines_to_titles(people& person, arena& memory, file_system& f
     }
   }
   if (reader.error() != 0) {
-    con.error_report("cant read desc.ini", reader.error());
+    report_file(fs, con, "cant read", reader.error());
     return scan_outcome::failed;
   }
   return scan_outcome::complete;

@@ -13,10 +13,13 @@
 //   a line end), and a last line without a line end counts too.
 // - A description ends before its first byte 26: the list's own reader would
 //   take that byte as the end of the list. No other byte changes.
+// - A UTF-8 byte-order mark that begins the file is not part of its first
+//   key; one anywhere else is.
 // - A missing file (ENOENT, ENOTDIR) gives no descriptions and no message.
-//   A file that exists but cannot be opened, or whose reading fails, is
-//   reported ("cant open desc.ini", "cant read desc.ini") and fails the job:
-//   a list without its descriptions would pass for a good one.
+//   A file that exists but cannot be opened (a folder, no permission, saved
+//   as UTF-16), or whose reading fails, is reported ("cant open desc.ini",
+//   "cant read desc.ini", then the fix the check names, configuration.h) and
+//   fails the job: a list without its descriptions would pass for a good one.
 //
 // The file is read once, in one pass, after the scan: each line's key is
 // looked up among the titles found, by binary search over the titles in byte

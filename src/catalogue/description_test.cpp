@@ -175,6 +175,15 @@ TEST(DescriptionLookup, FollowsTheLineRules) {
        std::string(1023 - 6, 'x')},
       {"a blank line does not stop reading", "\n\na.mp3=x\n", "a.mp3", "x\n"},
       {"a NUL starting a line stops reading", "b.mp3=b\n\0a.mp3=x\n"s, "a.mp3", std::nullopt},
+      {"a UTF-8 byte-order mark that begins the file is skipped",
+       "\xEF\xBB\xBF"
+       "a.mp3=x\n",
+       "a.mp3", "x\n"},
+      {"one inside the file is part of its key",
+       "b.mp3=b\n\xEF\xBB\xBF"
+       "a.mp3=x\n",
+       "a.mp3", std::nullopt},
+      {"a file of the mark alone", "\xEF\xBB\xBF", "a.mp3", std::nullopt},
   };
   for (const lookup_case& c : cases) {
     one_file_system fs(c.file);
@@ -188,22 +197,34 @@ TEST(DescriptionLookup, FollowsTheLineRules) {
 TEST(DescriptionLookup, FailsTheJobWhenAnExistingFileCannotBeRead) {
   struct failure_case {
     const char* what;
-    int open_error;  // 0: opens, then reading fails
+    int open_error;  // 0: opens, then reading fails; -1: opens, saved as UTF-16
     std::string err;
     scan_outcome outcome;
+  };
+  // Today's line, then the fix the check names and where to find it.
+  auto with_fix = [](std::string line, std::string_view fix) {
+    line.pop_back();
+    return line + "; " + std::string(fix) + "; see catlog --check\n";
   };
   const std::vector<failure_case> cases = {
       {"missing", ENOENT, "", scan_outcome::complete},
       {"a folder on its path is a file", ENOTDIR, "", scan_outcome::complete},
-      {"no permission", EACCES, report("cant open desc.ini", EACCES), scan_outcome::failed},
+      {"no permission", EACCES,
+       with_fix(report("cant open desc.ini", EACCES), "let the user who runs catlog read it"),
+       scan_outcome::failed},
       {"no descriptors left", EMFILE, report("cant open desc.ini", EMFILE), scan_outcome::failed},
-      {"a directory", EISDIR, report("cant open desc.ini", EISDIR), scan_outcome::failed},
+      {"a directory", EISDIR, with_fix(report("cant open desc.ini", EISDIR), "make it a text file"),
+       scan_outcome::failed},
       {"reading fails", 0, report("cant read desc.ini", EIO), scan_outcome::failed},
+      {"saved as UTF-16", -1,
+       "cant open desc.ini: Saved as UTF-16; save it as UTF-8 or ANSI; see catlog --check\n",
+       scan_outcome::failed},
   };
   for (const failure_case& c : cases) {
     std::optional<std::string> file;
     if (c.open_error == 0) file = "a.mp3=x\nb.mp3=y\n";
-    one_file_system fs(file, /*read_fails=*/c.open_error == 0, c.open_error);
+    if (c.open_error == -1) file = "a\0.\0m\0p\0003\0=\0x\0\n\0"s;
+    one_file_system fs(file, /*read_fails=*/c.open_error == 0, std::max(c.open_error, 0));
     attach_result r = attach(fs, {"a.mp3", "b.mp3", "c.mp3"});
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.outcome, c.outcome) << c.what;

@@ -1,60 +1,74 @@
 #include "catalogue/drive_list.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <string_view>
 
+#include "catalogue/configuration.h"
 #include "catalogue/description.h"
-#include "platform/ascii.h"
+#include "platform/errors.h"
 #include "platform/text_file.h"
 
 namespace catlog {
 
 namespace {
 
-bool is_section_line(std::string_view line) { return equal_ignoring_case(line, "[DRIVES]"); }
+// Scans each prefix as drives.ini names it and says, as the check does, how
+// to mend one that cannot be scanned.
+class job_visitor final : public drive_list_visitor {
+ public:
+  job_visitor(catalogue& cat, file_system& fs, console& con, unsigned threads)
+      : cat_(cat), fs_(fs), con_(con), threads_(threads) {}
 
-struct prefix_count {
-  size_t configured = 0;
-  size_t searched = 0;
+  bool prefix(std::string_view prefix, size_t line) override {
+    int start_error = 0;
+    outcome =
+        worse(outcome, get_dir(cat_, *cat_.firstperson, prefix, fs_, con_, threads_, &start_error));
+    if (start_error != 0) {
+      con_.err(scans_at(line, prefix) + prefix_fault(fs_, prefix, start_error) + "\n");
+    } else if (ends_with_blank(prefix)) {
+      // It was searched, but for names that begin with a blank: almost
+      // always a slip that would leave the list without the folder's songs.
+      con_.err(scans_at(line, prefix) + blank_after_prefix(fs_, prefix) + "\n");
+      outcome = worse(outcome, scan_outcome::incomplete);
+    } else {
+      ++sound;
+    }
+    return outcome != scan_outcome::failed;
+  }
+
+  void ignored(std::string_view, size_t, std::string_view) override {}
+
+  void long_line(size_t line, const std::vector<std::string>& pieces) override {
+    con_.err("drives.ini:" + std::to_string(line) + ": longer than " +
+             std::to_string(line_piece_max) + " characters, so it is read as " +
+             std::to_string(pieces.size()) + " lines; see catlog --check\n");
+  }
+
+  scan_outcome outcome = scan_outcome::complete;
+  size_t sound = 0;  // prefixes searched as meant
+
+ private:
+  catalogue& cat_;
+  file_system& fs_;
+  console& con_;
+  unsigned threads_;
 };
 
-// Scans every path token of one line; stops early only when the job failed.
-scan_outcome scan_line(std::string_view line, catalogue& cat, people& person, file_system& fs,
-                       console& con, unsigned threads, prefix_count& prefixes) {
-  scan_outcome outcome = scan_outcome::complete;
-  drive_line_tokens tokens(line);
-  std::string_view token;
-  while (tokens.next(token)) {
-    bool searched = false;
-    outcome = worse(outcome, get_dir(cat, person, token, fs, con, threads, &searched));
-    ++prefixes.configured;
-    if (searched) ++prefixes.searched;
-    if (outcome == scan_outcome::failed) break;
-  }
-  return outcome;
+void report_file(file_system& fs, console& con, std::string_view action, int error) {
+  std::string line = std::string(action) + " drives.ini: " + error_text(error);
+  const std::string fix = file_fix(fs, "drives.ini", error);
+  // Only a mistake in the file itself is worth a look with the check.
+  if (!fix.empty()) line += "; " + fix + "; see catlog --check";
+  con.err(line + "\n");
+}
+
+void no_list(console& con, const std::string& why) {
+  con.err("drives.ini: " + why +
+          ", so no list is written and the older one is kept; see catlog --check\n");
 }
 
 }  // namespace
-
-drive_line_tokens::drive_line_tokens(std::string_view line) : rest_(line) {
-  if (!rest_.empty() && rest_.back() == '\n') rest_.remove_suffix(1);
-  if (is_section_line(rest_)) rest_ = {};
-}
-
-bool drive_line_tokens::next(std::string_view& token) {
-  for (;;) {
-    size_t begin = rest_.find_first_not_of('=');
-    if (begin == std::string_view::npos) {
-      rest_ = {};
-      return false;
-    }
-    size_t end = std::min(rest_.find('=', begin), rest_.size());
-    token = rest_.substr(begin, end - begin);
-    rest_.remove_prefix(end);
-    if (token.size() >= 2 && token[1] == ':') return true;
-  }
-}
 
 scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned threads) {
   if (!setup_catalogue(cat)) {
@@ -63,29 +77,35 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned
   }
   people& person = *cat.firstperson;
 
-  int error = 0;
-  std::unique_ptr<byte_source> file = fs.open_read("drives.ini", error);
-  if (!file) {
+  job_visitor job(cat, fs, con, threads);
+  const drive_list_totals totals = read_drive_list(fs, job);
+  if (!totals.opened) {
     // No list at all: an empty one would replace the channel's good list.
-    con.error_report("cant open drives.ini", error);
+    report_file(fs, con, "cant open", totals.error);
     return scan_outcome::failed;
   }
-  line_reader reader(*file);
-  scan_outcome outcome = scan_outcome::complete;
-  prefix_count prefixes;
-  std::string_view line;
-  while (reader.next(line)) {
-    outcome = worse(outcome, scan_line(line, cat, person, fs, con, threads, prefixes));
-    if (outcome == scan_outcome::failed) return outcome;
-  }
-  if (reader.error() != 0) {
+  if (totals.stopped) return scan_outcome::failed;
+  if (totals.error != 0) {
     // Scanning only part of the drive list would drop songs without a word.
-    con.error_report("cant read drives.ini", reader.error());
+    report_file(fs, con, "cant read", totals.error);
     return scan_outcome::failed;
   }
-  // Each prefix was reported; a list of no songs at all would replace the
-  // channel's good one.
-  if (prefixes.configured > 0 && prefixes.searched == 0) return scan_outcome::failed;
+  // A list of no songs would replace the channel's good one, and the drive
+  // list is the mistake, not the collection.
+  if (totals.prefixes == 0) {
+    std::string why = "no path to scan";
+    if (totals.ignored > 0) {
+      why += " (" + std::to_string(totals.ignored) + (totals.ignored == 1 ? " token" : " tokens") +
+             " ignored)";
+    }
+    no_list(con, why);
+    return scan_outcome::failed;
+  }
+  if (job.sound == 0) {
+    no_list(con, "not one path could be scanned");
+    return scan_outcome::failed;
+  }
+  scan_outcome outcome = job.outcome;
 
   // The checksum covers the descriptions.
   outcome =

@@ -12,34 +12,17 @@
 
 namespace catlog {
 
-// The path tokens of one line of drives.ini as the line reader yields it:
-// one trailing line end is dropped, a line equal to "[DRIVES]" in any ASCII
-// letter case has none, and any other line is split at runs of "=" (no empty
-// tokens, no trimming); the tokens whose second character is ":" are path
-// tokens, the rest are passed over. The tokens view `line`.
-class drive_line_tokens {
- public:
-  explicit drive_line_tokens(std::string_view line);
-
-  // Sets `token` to the next path token and returns true, or returns false
-  // when the line holds no more.
-  bool next(std::string_view& token);
-
- private:
-  std::string_view rest_;
-};
-
-// Reads drives.ini from the current directory with the line reader:
-// - one trailing line end is dropped from each line;
-// - a line equal to "[DRIVES]" in any ASCII letter case is skipped;
-// - any other line is split at runs of "=" (no empty tokens, no trimming), and
-//   every token whose second character is ":" is scanned with get_dir, in
-//   order, so a path listed twice is scanned twice.
+// Reads drives.ini from the current directory (configuration.h) and scans
+// every path prefix with get_dir, in order, so a path listed twice is scanned
+// twice. A prefix that cannot be searched is followed by the check's line
+// about it (its fix); one searched for names that begin with a blank is
+// reported the same way and makes the outcome incomplete; a line longer than
+// the line reader's pieces gets one warning.
 // A drives.ini that cannot be opened or read is reported ("cant open
-// drives.ini", "cant read drives.ini") and the outcome is failed, as it is
-// when memory runs out, and when prefixes were configured but not one of them
-// could be searched (get_dir reports each). A drives.ini without any prefix
-// gives an empty catalogue. Otherwise, once every prefix is scanned, the
+// drives.ini", "cant read drives.ini", then the fix) and the outcome is
+// failed, as it is when memory runs out, when drives.ini holds no prefix at
+// all (empty, only ignored tokens: one line says so), and when not one
+// prefix could be searched as meant. Otherwise, once every prefix is scanned, the
 // songs get their descriptions (attach_descriptions, which may fail the job
 // too), and the outcome is the worst of all that; the owner's checksum and
 // script->person are set. `threads` is handed to get_dir.

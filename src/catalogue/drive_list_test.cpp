@@ -41,24 +41,27 @@ TEST(ProcessInf, ScansEveryTokenWhoseSecondCharacterIsAColon) {
     const char* what;
     std::string drives_ini;
     strings searches;
+    scan_outcome outcome = scan_outcome::complete;
   };
+  // Without a prefix, or with none searched as meant, no list is written.
+  const scan_outcome none = scan_outcome::failed;
   const std::vector<drives_case> cases = {
       {"example file",
        "[DRIVES]\n1=C:\\MP3\\=D:\\\nE:\\MUSIC\\\n",
        {"C:\\MP3\\*.*", "D:\\*.*", "E:\\MUSIC\\*.*"}},
-      {"section line in lower case", "[drives]\n", {}},
-      {"section line with a blank is a token", "[DRIVES] \n", {}},
+      {"section line in lower case", "[drives]\n", {}, none},
+      {"section line with a blank is a token", "[DRIVES] \n", {}, none},
       {"runs of = and = at both ends", "==C:\\A\\===C:\\B\\==\n", {"C:\\A\\*.*", "C:\\B\\*.*"}},
-      {"a leading blank", " C:\\A\\\n", {}},
-      {"a trailing blank is kept", "C:\\A\\ \n", {"C:\\A\\ *.*"}},
+      {"a leading blank", " C:\\A\\\n", {}, none},
+      {"a trailing blank is kept, and is a mistake", "C:\\A\\ \n", {"C:\\A\\ *.*"}, none},
       {"bare drive", "C:\n", {"C:*.*"}},
       // C:\MP3 is found by "MP3*.*" and searched under the joined name.
       {"no final backslash", "C:\\MP3\n", {"C:\\MP3*.*", "C:\\MP3MP3\\*.*"}},
-      {"no colon as second character", "1=CC:\\A\\=x\n", {}},
+      {"no colon as second character", "1=CC:\\A\\=x\n", {}, none},
       {"blank lines do not stop reading", "\n\nC:\\A\\\n", {"C:\\A\\*.*"}},
       {"CR LF line ends", "[DRIVES]\r\nC:\\A\\\r\n", {"C:\\A\\*.*"}},
       {"last line without a line end", "C:\\A\\\nC:\\B\\", {"C:\\A\\*.*", "C:\\B\\*.*"}},
-      {"empty file", "", {}},
+      {"empty file", "", {}, none},
   };
   for (const drives_case& c : cases) {
     drive_map map;
@@ -75,8 +78,8 @@ TEST(ProcessInf, ScansEveryTokenWhoseSecondCharacterIsAColon) {
     catalogue cat;
     run_result r = run(fs, cat);
     EXPECT_EQ(fs.searches(), c.searches) << c.what;
-    EXPECT_EQ(r.err, "") << c.what;
-    EXPECT_EQ(r.outcome, scan_outcome::complete) << c.what;
+    EXPECT_EQ(r.err.empty(), c.outcome == scan_outcome::complete) << c.what << r.err;
+    EXPECT_EQ(r.outcome, c.outcome) << c.what;
   }
 }
 
@@ -88,22 +91,37 @@ TEST(ProcessInf, ReportsConfiguredPathsThatCannotBeSearched) {
     scan_outcome outcome;
     strings titles;
   };
-  const std::string missing = report("C:\\MISSING\\", ENOENT);
+  // Today's report of a prefix, then the check's line about it, which names the
+  // fix: the variable to set, or the host folder that was looked for.
+  auto missing = [](const char* line) {
+    return report("C:\\MISSING\\", ENOENT) + "drives.ini:" + line +
+           ": scans \"C:\\MISSING\\\", folder /MISSING: " + std::strerror(ENOENT) + "\n";
+  };
+  auto unmapped = [](const char* line, const char* prefix) {
+    return report(prefix, ENOENT) + "drives.ini:" + line + ": scans \"" + prefix +
+           "\": drive Q: is not mapped; set DOSDRIVE_Q to the host folder it stands for\n";
+  };
   const std::vector<missing_case> cases = {
       {"unmapped drive",
        "Q:\\X\\=C:\\M\\\n",
-       report("Q:\\X\\", ENOENT),
+       unmapped("1", "Q:\\X\\"),
        scan_outcome::incomplete,
        {"m.mp3"}},
-      {"missing folder", "C:\\M\\\nC:\\MISSING\\\n", missing, scan_outcome::incomplete, {"m.mp3"}},
+      {"missing folder",
+       "C:\\M\\\nC:\\MISSING\\\n",
+       missing("2"),
+       scan_outcome::incomplete,
+       {"m.mp3"}},
       {"a file, not a folder",
        "C:\\M\\m.mp3\\=C:\\M\\\n",
-       report("C:\\M\\m.mp3\\", ENOTDIR),
+       report("C:\\M\\m.mp3\\", ENOTDIR) + "drives.ini:1: scans \"C:\\M\\m.mp3\\\", folder " +
+           "/M/m.mp3: " + std::strerror(ENOTDIR) + "\n",
        scan_outcome::incomplete,
        {"m.mp3"}},
       {"name pattern in a missing folder",
        "C:\\NOPE\\MP3\nC:\\M\\\n",
-       report("C:\\NOPE\\MP3", ENOENT),
+       report("C:\\NOPE\\MP3", ENOENT) +
+           "drives.ini:1: scans \"C:\\NOPE\\MP3\", folder /NOPE: " + std::strerror(ENOENT) + "\n",
        scan_outcome::incomplete,
        {"m.mp3"}},
       {"name pattern that matches nothing",
@@ -112,10 +130,27 @@ TEST(ProcessInf, ReportsConfiguredPathsThatCannotBeSearched) {
        scan_outcome::complete,
        {"m.mp3"}},
       {"only a name pattern that matches nothing", "C:\\ZZZ\n", "", scan_outcome::complete, {}},
-      {"no prefix at all", "[DRIVES]\n", "", scan_outcome::complete, {}},
+      {"no prefix at all: the older list stays",
+       "[DRIVES]\n",
+       "drives.ini: no path to scan, so no list is written and the older one is kept; see "
+       "catlog --check\n",
+       scan_outcome::failed,
+       {}},
       {"not one prefix searched",
        "Q:\\\nC:\\MISSING\\\nC:\\L\\\n",
-       report("Q:\\", ENOENT) + missing + report("C:\\L\\", EACCES),
+       unmapped("1", "Q:\\") + missing("2") + report("C:\\L\\", EACCES) +
+           "drives.ini:3: scans \"C:\\L\\\", folder /L: " + std::strerror(EACCES) +
+           "\n"
+           "drives.ini: not one path could be scanned, so no list is written and the older one "
+           "is kept; see catlog --check\n",
+       scan_outcome::failed,
+       {}},
+      {"a blank after the only prefix",
+       "C:\\M\\ \n",
+       "drives.ini:1: scans \"C:\\M\\ \", folder /M: a blank after the path, so it finds only "
+       "names that begin with \" \"; remove the blank\n"
+       "drives.ini: not one path could be scanned, so no list is written and the older one is "
+       "kept; see catlog --check\n",
        scan_outcome::failed,
        {}},
   };
@@ -158,7 +193,8 @@ TEST(ProcessInf, FailsWhenDescIniExistsButCannotBeOpened) {
   fs.fail_with("C:\\desc.ini", EACCES);
   catalogue cat;
   run_result r = run(fs, cat);
-  EXPECT_EQ(r.err, report("cant open desc.ini", EACCES));
+  EXPECT_EQ(r.err, "cant open desc.ini: " + std::string(std::strerror(EACCES)) +
+                       "; let the user who runs catlog read it; see catlog --check\n");
   EXPECT_EQ(r.outcome, scan_outcome::failed);
 }
 
@@ -166,7 +202,9 @@ TEST(ProcessInf, StopsWithoutAListWhenDrivesIniCannotBeOpened) {
   memory_file_system missing;
   catalogue cat;
   run_result r = run(missing, cat);
-  EXPECT_EQ(r.err, report("cant open drives.ini", ENOENT));
+  EXPECT_EQ(r.err, "cant open drives.ini: " + std::string(std::strerror(ENOENT)) +
+                       "; catlog looks for it in the working folder: /drives.ini; see catlog "
+                       "--check\n");
   EXPECT_EQ(r.outcome, scan_outcome::failed);
 
   memory_file_system locked;
@@ -174,7 +212,8 @@ TEST(ProcessInf, StopsWithoutAListWhenDrivesIniCannotBeOpened) {
   locked.fail_with("C:\\drives.ini", EACCES);
   catalogue cat2;
   r = run(locked, cat2);
-  EXPECT_EQ(r.err, report("cant open drives.ini", EACCES));
+  EXPECT_EQ(r.err, "cant open drives.ini: " + std::string(std::strerror(EACCES)) +
+                       "; let the user who runs catlog read it; see catlog --check\n");
   EXPECT_EQ(r.outcome, scan_outcome::failed);
 }
 
@@ -199,7 +238,10 @@ TEST(ProcessInf, CarriesAnIncompleteScanThroughTheRestOfTheFile) {
   fs.add_file("C:\\N\\n.mp3", 3);
   catalogue cat;
   run_result r = run(fs, cat);
-  EXPECT_EQ(r.err, report("C:\\L\\", EACCES) + report(too_long, ENAMETOOLONG));
+  EXPECT_EQ(r.err, report("C:\\L\\", EACCES) +
+                       "drives.ini:1: scans \"C:\\L\\\", folder /L: " + std::strerror(EACCES) +
+                       "\n" + report(too_long, ENAMETOOLONG) + "drives.ini:2: scans \"" + too_long +
+                       "\": longer than 1020 characters, so it is not scanned\n");
   EXPECT_EQ(r.outcome, scan_outcome::incomplete);
   EXPECT_EQ(r.titles, (strings{"n.mp3", "m.mp3"}));
   EXPECT_EQ(cat.script->person, cat.firstperson);

@@ -39,9 +39,9 @@ class split_walk {
     planner_.show_progress_on(cat.progress);
   }
 
-  scan_outcome run(people& person, std::string_view prefix, bool* searched) {
-    const bool opened = plan(prefix);
-    if (searched) *searched = opened;
+  scan_outcome run(people& person, std::string_view prefix, int* start_error) {
+    plan(prefix);
+    if (start_error) *start_error = planner_.start_error();
     walk_subtrees();
     if (entered_twice()) {
       // Links led two stretches into one directory. Which of them arrives
@@ -238,8 +238,8 @@ class split_walk {
 }  // namespace
 
 scan_outcome parallel_walk(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
-                           console& con, unsigned threads, bool* searched) {
-  return split_walk(cat, fs, con, threads).run(person, prefix, searched);
+                           console& con, unsigned threads, int* start_error) {
+  return split_walk(cat, fs, con, threads).run(person, prefix, start_error);
 }
 
 }  // namespace catlog

@@ -15,6 +15,6 @@ namespace catlog {
 // drive (see entries_lie_below), on up to `threads` threads, and joins what
 // they found into `person`'s chain in walk order; see get_dir.
 scan_outcome parallel_walk(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
-                           console& con, unsigned threads, bool* searched);
+                           console& con, unsigned threads, int* start_error);
 
 }  // namespace catlog

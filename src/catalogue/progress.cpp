@@ -82,7 +82,8 @@ void scan_progress::clear() {
   erase();
 }
 
-void scan_progress::finish(uint64_t songs, uint64_t bytes, std::string_view list_path) {
+void scan_progress::finish(uint64_t songs, uint64_t bytes, std::string_view list_path,
+                           uint64_t skipped_names) {
   if (width_ == 0) return;
   std::lock_guard<std::mutex> hold(lock_);
   erase();
@@ -90,7 +91,11 @@ void scan_progress::finish(uint64_t songs, uint64_t bytes, std::string_view list
   terminal_.err(with_thousands(songs) + (songs == 1 ? " song, " : " songs, ") +
                 readable_size(bytes) + ", in " + with_thousands(folders) +
                 (folders == 1 ? " folder" : " folders") + "; list written to " +
-                std::string(list_path) + "\n");
+                std::string(list_path) +
+                (skipped_names == 0 ? std::string()
+                                    : "; " + with_thousands(skipped_names) +
+                                          (skipped_names == 1 ? " name" : " names") + " skipped") +
+                "\n");
 }
 
 void scan_progress::passing_console::out(std::string_view text) {

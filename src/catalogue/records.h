@@ -50,6 +50,8 @@ struct catalogue {
   // Width of the name column: the columns (text_columns) of the widest title
   // so far.
   int32_t namelength = 0;
+  // Names the walk left out for a backslash or a control byte.
+  uint64_t unreportable_names = 0;
   // Where the walk shows how far it got to a person watching, when set.
   scan_progress* progress = nullptr;
 };

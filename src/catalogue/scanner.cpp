@@ -11,12 +11,13 @@ bool is_song_name(std::string_view name) {
 }
 
 scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
-                     console& con, unsigned threads, bool* searched) {
+                     console& con, unsigned threads, int* start_error) {
   if (threads > 1 && entries_lie_below(prefix))
-    return parallel_walk(cat, person, prefix, fs, con, threads, searched);
+    return parallel_walk(cat, person, prefix, fs, con, threads, start_error);
   findings found;
-  const bool opened = walker(cat.memory, found, fs).show_progress_on(cat.progress).run(prefix);
-  if (searched) *searched = opened;
+  walker walk(cat.memory, found, fs);
+  walk.show_progress_on(cat.progress).run(prefix);
+  if (start_error) *start_error = walk.start_error();
   return join_findings(found, cat, person, con);
 }
 

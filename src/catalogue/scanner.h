@@ -40,9 +40,9 @@ inline constexpr size_t max_prefix_length = 1020;
 // - A prefix that cannot be searched (an unmapped drive, a directory that is
 //   missing, no directory, or cannot be read, a prefix longer than
 //   max_prefix_length) is reported with the prefix as the message and makes
-//   the outcome incomplete; `*searched`, when given, tells whether the
-//   prefix's search started. A prefix without a final separator whose name
-//   pattern matches nothing is searched and silent.
+//   the outcome incomplete; `*start_error`, when given, is 0 when the
+//   prefix's search started, else the error it failed with. A prefix without a final separator
+//   whose name pattern matches nothing is searched and silent.
 // - Below the prefix, a directory that cannot be read, or whose path would
 //   be longer than max_prefix_length, is reported the same way and skipped;
 //   one that went missing during the walk is passed over silently.
@@ -62,7 +62,7 @@ inline constexpr size_t max_prefix_length = 1020;
 // walk order that runs out ends the scan as above, after the reports of the
 // walk before it.
 scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, file_system& fs,
-                     console& con, unsigned threads = 1, bool* searched = nullptr);
+                     console& con, unsigned threads = 1, int* start_error = nullptr);
 
 // True when `name` contains ".mp3" in any letter case, anywhere.
 bool is_song_name(std::string_view name);

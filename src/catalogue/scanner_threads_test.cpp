@@ -84,6 +84,12 @@ class ScannerThreads : public ::testing::Test {
     fs::create_directories(drive_ / "top3" / "x.mp3" / "inner");
     make_file(drive_ / "top3" / "x.mp3" / "inner" / "same.mp3", size++);
     make_file(drive_ / "top3" / "x.mp3" / "in x.mp3", size++);
+    // Names no DOS folder holds, said once per folder at its end: in a
+    // subtree, in another, and in the top directory, whose line comes last.
+    make_file(drive_ / "top2" / "m5" / "bell\x07.mp3", size++);
+    make_file(drive_ / "top6" / "tab\t.mp3", size++);
+    make_file(drive_ / "top6" / "line\nend.mp3", size++);
+    make_file(drive_ / "line\nend.mp3", size++);
     // Link loops: back to the top of the drive, and back to a directory
     // above on the branch.
     fs::create_directory_symlink("../..", drive_ / "top1" / "m2" / "up");
@@ -157,6 +163,12 @@ TEST_F(ScannerThreads, FindsWhatOneThreadFindsInTheSameOrder) {
   for (int level = 0; level < 10; ++level) too_long_2 += std::string(100, 'a' + level) + "\\";
   EXPECT_EQ(all.err.find(too_long_2 + ": "), 0u) << all.err;
   EXPECT_NE(all.err.find("D:\\top7\\m4\\"), std::string::npos) << all.err;
+  const std::string skipped = " skipped, holding a backslash or a control character\n";
+  const size_t in_top2 = all.err.find("D:\\top2\\m5\\: 1 name" + skipped);
+  const size_t in_top6 = all.err.find("D:\\top6\\: 2 names" + skipped);
+  EXPECT_LT(in_top2, in_top6) << all.err;
+  EXPECT_NE(in_top6, std::string::npos) << all.err;
+  EXPECT_TRUE(all.err.ends_with("D:\\: 1 name" + skipped)) << all.err;
 }
 
 TEST_F(ScannerThreads, LeavesAPrefixWithoutSeparatorToOneWalk) {

@@ -58,7 +58,8 @@ TEST_F(ScannerTree, FollowsLinksOnceAndSkipsWhatIsNoPlainFileOrDirectory) {
   make_file(drive_ / ".hidden.mp3");
 
   result r = scan("D:\\");
-  EXPECT_EQ(r.err, "");
+  // A name no DOS directory can hold is said; a dot-name is skipped in silence.
+  EXPECT_EQ(r.err, "D:\\: 1 name skipped, holding a backslash or a control character\n");
   EXPECT_EQ(r.outcome, scan_outcome::complete);
   EXPECT_EQ(r.titles, (std::vector<std::string>{"two.mp3", "one.mp3"}));
   EXPECT_EQ(r.sizes, (std::vector<uint64_t>{5, 3}));

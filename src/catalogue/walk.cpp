@@ -38,7 +38,13 @@ bool describes_the_tree(int error) {
 
 scan_outcome join_findings(findings& found, catalogue& cat, people& person, console& con) {
   if (found.reports) {
-    for (const scan_report& r : *found.reports) con.error_report(r.message, r.error);
+    for (const scan_report& r : *found.reports) {
+      if (r.error == 0) {
+        con.err(r.message + "\n");
+      } else {
+        con.error_report(r.message, r.error);
+      }
+    }
   }
   if (found.out_of_memory) con.error_report("Out of memory!", ENOMEM);
   if (found.newest) {
@@ -46,6 +52,7 @@ scan_outcome join_findings(findings& found, catalogue& cat, people& person, cons
     person.firstsong = found.newest;
   }
   cat.namelength = std::max(cat.namelength, found.namelength);
+  cat.unreportable_names += found.unreportable_names;
   return found.outcome;
 }
 
@@ -63,7 +70,11 @@ bool walker::run(std::string_view prefix) {
 
 std::unique_ptr<dir_search> walker::open_prefix(std::string_view prefix) {
   path_.assign(prefix);
-  if (!prefix_fits()) return nullptr;
+  start_error_ = 0;
+  if (!prefix_fits()) {
+    start_error_ = ENAMETOOLONG;
+    return nullptr;
+  }
   size_t length = path_.size();
   path_ += "*.*";
   int error = 0;
@@ -71,7 +82,10 @@ std::unique_ptr<dir_search> walker::open_prefix(std::string_view prefix) {
   path_.resize(length);
   // A configured folder that is missing is a mistake in the configuration,
   // unlike a subdirectory that went away during the walk.
-  if (!search) report_problem(error);
+  if (!search) {
+    start_error_ = error;
+    report_problem(error);
+  }
   return search;
 }
 
@@ -94,6 +108,14 @@ void walker::check_search(const dir_search& search) {
   // A directory that stops being readable midway has not shown all of
   // itself, whatever the reason.
   if (int error = search.error()) report(error, scan_outcome::failed);
+  if (const uint64_t skipped = search.unreportable_names()) {
+    found_->unreportable_names += skipped;
+    if (!found_->reports) found_->reports = std::make_unique<std::vector<scan_report>>();
+    found_->reports->push_back({path_ + ": " + std::to_string(skipped) +
+                                    (skipped == 1 ? " name" : " names") +
+                                    " skipped, holding a backslash or a control character",
+                                0});
+  }
 }
 
 std::unique_ptr<dir_search> walker::open_subdir(dir_search& parent, const dir_entry& subdir) {

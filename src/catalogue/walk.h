@@ -29,6 +29,8 @@ inline constexpr uint8_t scan_mask = attr_readonly | attr_directory | attr_archi
 // "MP3X\" is another directory, C:\MP3MP3X\, and must be looked up by name.
 bool entries_lie_below(std::string_view prefix);
 
+// A problem with one entry: "message: error text", or `message` alone when
+// `error` is 0.
 struct scan_report {
   std::string message;
   int error;
@@ -44,6 +46,9 @@ struct findings {
   // subdirectory of a wide directory, so an empty one stays small.
   std::unique_ptr<std::vector<scan_report>> reports;
   bool out_of_memory = false;  // comes after `reports`: the walk stopped there
+  // Names the file system passed over for a backslash or a control byte
+  // (reported per folder, and counted for the summary).
+  uint64_t unreportable_names = 0;
   scan_outcome outcome = scan_outcome::complete;
 };
 
@@ -78,8 +83,10 @@ class walker {
   bool run(std::string_view prefix);
 
   // Opens the search of the top of the tree; nullptr when it is reported
-  // (a missing drive or directory too). `path()` is then the prefix.
+  // (a missing drive or directory too), and start_error() says why. `path()`
+  // is then the prefix.
   std::unique_ptr<dir_search> open_prefix(std::string_view prefix);
+  int start_error() const { return start_error_; }
 
   // Walks `subdir`, found by `parent`'s search under `path`, below the
   // directories of `branch`, as the walk of the whole tree would (but for
@@ -105,7 +112,9 @@ class walker {
     return *this;
   }
 
-  // After reading a directory: reports a search that broke off.
+  // After reading a directory: reports a search that broke off, and names
+  // it passed over (which leave the outcome as it is: the list is still
+  // right about every other song).
   void check_search(const dir_search& search);
 
   // Opens the search of `subdir`, found by `parent`'s search, and leaves
@@ -143,6 +152,7 @@ class walker {
   size_t song_budget_ = static_cast<size_t>(-1);
   size_t song_bytes_ = 0;
   std::string path_;
+  int start_error_ = 0;
   dir_set entered_;
   std::vector<uint64_t>* entered_log_ = nullptr;
   scan_progress* progress_ = nullptr;

@@ -13,7 +13,6 @@ namespace catlog {
 namespace {
 
 constexpr std::string_view result_file = "found.txt";
-constexpr size_t found_width = 62;
 // Large reads keep the per-read cost out of a search over a big list.
 constexpr size_t list_chunk = 1 << 17;
 

@@ -16,6 +16,9 @@
 
 namespace catlog {
 
+// The columns of a line in found.txt.
+inline constexpr size_t found_width = 62;
+
 // Prints "File to read %s, Max finds %u, Searchstring %s\n" first. Returns
 // false when the job failed (reported on `con`): the list could not be opened
 // ("Not able to open file %s\n", found.txt not touched), could not be read, or

@@ -12,6 +12,10 @@
 
 namespace catlog {
 
+// What a song's line holds after the name column: a blank, then the size
+// right-aligned in ten columns.
+inline constexpr size_t size_columns = 11;
+
 // Formats the list text of `person`'s songs with a name column `namelength`
 // columns wide (text_columns: a wide character takes two, a combining mark
 // none); the "Filename" header and the "*Total:" line follow that width.

@@ -6,6 +6,7 @@ namespace catlog {
 
 std::string error_text(int errnum) {
   if (errnum == error_not_regular_file) return "Not a regular file";
+  if (errnum == error_utf16_text) return "Saved as UTF-16";
   return std::strerror(errnum);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Error numbers: the host's errno values, and a few of our own above them
-// for what the host has no number for.
+// for what the host has no number for. Every error text a person reads comes
+// from error_text, so none of our own numbers is ever shown as a number.
 
 #include <string>
 
@@ -9,6 +10,10 @@ namespace catlog {
 // A file to be read is not a regular file (a FIFO, a socket, a terminal, a
 // device): it may never deliver its data, so it is refused.
 inline constexpr int error_not_regular_file = 0x10001;
+
+// A text file was saved as UTF-16 (Notepad's "Unicode"): every other byte of
+// its ASCII is a NUL, which the line reader takes for the end of the text.
+inline constexpr int error_utf16_text = 0x10002;
 
 // The text of `errnum` for the error report.
 std::string error_text(int errnum);

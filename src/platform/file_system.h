@@ -76,6 +76,12 @@ class dir_search {
   // Identity of the directory searched, so a walk can notice that it has come
   // back to a directory it is already in (a link loop).
   virtual std::pair<uint64_t, uint64_t> directory_id() const = 0;
+
+  // After find_next returned false: how many names the search passed over
+  // because they hold a byte below 32 or a backslash, among those its
+  // pattern and mask would have returned, so that a walk can say what it
+  // left out. "." and ".." are never counted.
+  virtual uint64_t unreportable_names() const = 0;
 };
 
 // A file being written; see file_system::create.

@@ -455,12 +455,29 @@ TEST_F(PosixFileSystem, FifoIsASystemEntryAndIsNeverWaitedFor) {
   EXPECT_EQ(read_all(*fs_, "C:\\dev\\null"), "error Not a regular file");
 }
 
-TEST_F(PosixFileSystem, NamesADosDirectoryCannotHoldAreNotReported) {
+// How many names a search read to its end passed over as unreportable.
+uint64_t unreportable(file_system& fs, std::string_view search_text, uint8_t mask) {
+  int error = 0;
+  std::unique_ptr<dir_search> search = fs.find_first(search_text, mask, error);
+  if (!search) return ~uint64_t{0};
+  dir_entry entry;
+  while (search->find_next(entry)) {
+  }
+  return search->unreportable_names();
+}
+
+TEST_F(PosixFileSystem, NamesADosDirectoryCannotHoldAreNotReportedButCounted) {
   make_file("two\nlines.mp3");
   make_file("back\\slash.mp3");
   make_file("tab\t.mp3");
   make_file("plain.mp3");
+  make_file(".hidden\t.mp3");
   EXPECT_EQ(list(*fs_, "X:\\*.*", 0x37), "plain.mp3 20 0\n");
+  // Only names the pattern and mask would have returned count.
+  EXPECT_EQ(unreportable(*fs_, "X:\\*.*", 0x31), 3u);
+  EXPECT_EQ(unreportable(*fs_, "X:\\*.*", 0x33), 4u);
+  EXPECT_EQ(unreportable(*fs_, "X:\\t*.*", 0x31), 2u);
+  EXPECT_EQ(unreportable(*fs_, "X:\\p*.*", 0x31), 0u);
 }
 
 TEST_F(PosixFileSystem, SparseFileOver4GiBReportsItsSize) {
@@ -512,6 +529,8 @@ TEST(MemoryFileSystem, HoldsAnyAttributeSizeAndName) {
   EXPECT_EQ(list(memory, "C:\\MP3\\*.*", 0x37),
             ". 10 0\n.. 10 0\nhuge.mp3 20 5368709120\nlive.mp3 30 0\nodd.mp3 27 7\n");
   EXPECT_EQ(list(memory, "C:\\*.*", 0x31), "MP3 10 0\n");
+  EXPECT_EQ(unreportable(memory, "C:\\MP3\\*.*", 0x31), 2u);
+  EXPECT_EQ(unreportable(memory, "C:\\MP3\\t*.*", 0x31), 1u);
 }
 
 TEST(MemoryFileSystem, FailuresAndLinksOnRequest) {

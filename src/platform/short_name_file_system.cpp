@@ -91,6 +91,9 @@ class short_name_search final : public dir_search {
 
   std::pair<uint64_t, uint64_t> directory_id() const override { return inner_->directory_id(); }
 
+  // The wrapped search was read to its end when this one started.
+  uint64_t unreportable_names() const override { return inner_->unreportable_names(); }
+
  private:
   std::unique_ptr<dir_search> inner_;
   std::vector<aliased_entry> listing_;

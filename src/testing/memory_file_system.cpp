@@ -145,9 +145,12 @@ class memory_search final : public dir_search {
     }
     while (next_ != dir_->children.end()) {
       const auto& [name, child] = *next_++;
-      if (!is_reportable_name(name) || !dos_pattern_match(pattern_, name) ||
-          !mask_admits(child->attrib, mask_) ||
+      if (!dos_pattern_match(pattern_, name) || !mask_admits(child->attrib, mask_) ||
           fs_.fault_at(fault_point::vanish, child_path(name))) {
+        continue;
+      }
+      if (!is_reportable_name(name)) {
+        ++unreportable_;
         continue;
       }
       entry.name = name;
@@ -183,6 +186,8 @@ class memory_search final : public dir_search {
 
   std::pair<uint64_t, uint64_t> directory_id() const override { return {0, dir_->id}; }
 
+  uint64_t unreportable_names() const override { return unreportable_; }
+
  private:
   std::string child_path(const std::string& name) const {
     std::string path = path_;
@@ -201,6 +206,7 @@ class memory_search final : public dir_search {
   const memory_file_system::fault* fails_;
   uint64_t returned_ = 0;
   int error_ = 0;
+  uint64_t unreportable_ = 0;
 };
 
 // Reads a file's bytes, failing once a fault's number of bytes is read.

@@ -288,6 +288,8 @@ class posix_search final : public dir_search {
                  error);
   }
 
+  uint64_t unreportable_names() const override { return unreportable_; }
+
   std::pair<uint64_t, uint64_t> directory_id() const override { return id_; }
 
  private:
@@ -326,8 +328,9 @@ class posix_search final : public dir_search {
       std::string_view view(name);
       if (view == "." || view == "..") return;
       const uint8_t known = kind_bit(kind) | (name[0] == '.' ? attr_hidden : 0);
-      if (!mask_admits(known, mask_) || !is_reportable_name(view) ||
-          !(every_name || dos_pattern_match(pattern, view))) {
+      if (!mask_admits(known, mask_) || !(every_name || dos_pattern_match(pattern, view))) return;
+      if (!is_reportable_name(view)) {
+        ++unreportable_;
         return;
       }
       if (names_.size() > none - view.size() - 2) {
@@ -402,6 +405,7 @@ class posix_search final : public dir_search {
   size_t next_ = 0;
   uint32_t last_ = none;  // the entry find_next returned last
   int error_ = 0;
+  uint64_t unreportable_ = 0;
 };
 
 class posix_file_system final : public file_system {

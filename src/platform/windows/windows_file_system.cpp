@@ -86,6 +86,8 @@ class windows_search final : public dir_search {
 
   std::pair<uint64_t, uint64_t> directory_id() const override { return id_; }
 
+  uint64_t unreportable_names() const override { return unreportable_; }
+
  private:
   windows_search(std::wstring folder, bool long_names)
       : folder_(std::move(folder)), long_names_(long_names) {}
@@ -111,8 +113,9 @@ class windows_search final : public dir_search {
       if (!(entry.attrib & attr_directory)) {
         entry.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
       }
-      if (!is_reportable_name(entry.name) || !dos_pattern_match(pattern, entry.name) ||
-          !mask_admits(entry.attrib, mask)) {
+      if (!dos_pattern_match(pattern, entry.name) || !mask_admits(entry.attrib, mask)) continue;
+      if (!is_reportable_name(entry.name)) {
+        ++unreportable_;
         continue;
       }
       (is_dot_entry(entry.name) ? dots : entries_).push_back(std::move(entry));
@@ -131,6 +134,7 @@ class windows_search final : public dir_search {
   std::vector<dir_entry> entries_;
   size_t next_ = 0;
   int error_ = 0;  // what stopped the reading of the folder
+  uint64_t unreportable_ = 0;
 };
 
 class handle_source final : public byte_source {
