@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "testing/memory_file_system.h"
 
 namespace catlog {
@@ -139,7 +140,7 @@ TEST(ProcessInf, ReportsConfiguredPathsThatCannotBeSearched) {
       {"not one prefix searched",
        "Q:\\\nC:\\MISSING\\\nC:\\L\\\n",
        unmapped("1", "Q:\\") + missing("2") + report("C:\\L\\", EACCES) +
-           "drives.ini:3: scans \"C:\\L\\\", folder /L: " + std::strerror(EACCES) +
+           "drives.ini:3: scans \"C:\\L\\\", folder /L: " + error_text(EACCES) +
            "\n"
            "drives.ini: not one path could be scanned, so no list is written and the older one "
            "is kept; see catlog --check\n",
@@ -239,8 +240,8 @@ TEST(ProcessInf, CarriesAnIncompleteScanThroughTheRestOfTheFile) {
   catalogue cat;
   run_result r = run(fs, cat);
   EXPECT_EQ(r.err, report("C:\\L\\", EACCES) +
-                       "drives.ini:1: scans \"C:\\L\\\", folder /L: " + std::strerror(EACCES) +
-                       "\n" + report(too_long, ENAMETOOLONG) + "drives.ini:2: scans \"" + too_long +
+                       "drives.ini:1: scans \"C:\\L\\\", folder /L: " + error_text(EACCES) + "\n" +
+                       report(too_long, ENAMETOOLONG) + "drives.ini:2: scans \"" + too_long +
                        "\": longer than 1020 characters, so it is not scanned\n");
   EXPECT_EQ(r.outcome, scan_outcome::incomplete);
   EXPECT_EQ(r.titles, (strings{"n.mp3", "m.mp3"}));
