@@ -1,12 +1,13 @@
 #include "help.h"
 
+#include "platform/host.h"
 #include "text/unicode.h"
 
 namespace catlog {
 
 namespace {
 
-constexpr std::string_view details = R"(
+constexpr std::string_view catalogue_job = R"(
 Jobs:
   catlog -c LIST
       Build the catalogue of the song files (names holding ".mp3" in any
@@ -16,16 +17,19 @@ Jobs:
       (ÉTÉ.MP3 as été.mp3), in a column as wide as the widest name in
       columns (a wide CJK character takes two, a combining accent none):
       one long name widens it for every line.  Example: catlog -c list.txt
-  catlog -s LIST MAX PATTERN
+)";
+
+constexpr std::string_view search_job = R"(  catlog -s LIST MAX PATTERN
       Copy up to MAX lines of LIST that match PATTERN into found.txt, each
       cut or padded to 62 columns, never inside a character.  The pattern
       covers the whole line, letter case ignored in every script: * is any
       run of characters, ? any one character with its accents.  A letter
       without an accent also matches it with accents (*bjork* finds
       Björk), one with an accent only itself; an accent typed composed or
-      decomposed is the same.  Quote it, or the shell expands it.
-      Example: catlog -s list.txt 10 '*beatles*'
-  catlog --check
+      decomposed is the same.
+)";
+
+constexpr std::string_view other_jobs_and_files = R"(  catlog --check
       Read drives.ini and desc.ini, write nothing, and say what -c would
       scan, what it would ignore, and which descriptions can never match.
   catlog --help       this text (also -h, -? and /?)
@@ -47,30 +51,37 @@ Files (in the current folder; text with CR LF line ends):
   found.txt    written by -s
 
 Drives:
-  C: is the host root / unless DOSDRIVE_C names another folder, so
-  C:\srv\music\ is /srv/music.  Any other drive X: is the folder named by
-  DOSDRIVE_X and does not exist without it:
-      DOSDRIVE_D=/srv/music catlog -c list.txt    (drives.ini says D:\)
+)";
 
-Environment:
-  DOSDRIVE_C ... DOSDRIVE_Z   the drive map above
-  LFN          when it begins with n or N, names are used in their short
+constexpr std::string_view names_variable =
+    R"(  LFN          when it begins with n or N, names are used in their short
                8.3 form instead of their long form
+)";
 
+constexpr std::string_view exit_statuses = R"(
 Exit status:
   0  the job was done; --check: every path to scan leads to a folder that
      can be read
   1  it failed at run time (a file could not be opened, created or written,
      a folder could not be read, memory ran out); --check: drives.ini
-     cannot be read, or a path to scan is missing, unreadable, on an
-     unmapped drive or ends with a blank
+     cannot be read, or a path to scan is missing, unreadable, on a
+     missing or unmapped drive or ends with a blank
   2  a usage error (the usage line or HUH?)
 )";
 
 }  // namespace
 
+std::string help_text(const host_advice& advice) {
+  return std::string(usage_text) + std::string(catalogue_job) + std::string(search_job) +
+         std::string(advice.quoting_help) + "      Example: catlog -s list.txt 10 " +
+         quoted_pattern(advice, "*beatles*") + "\n" + std::string(other_jobs_and_files) +
+         std::string(advice.drives_help) + "\nEnvironment:\n" +
+         std::string(advice.drive_variables_help) + std::string(names_variable) +
+         std::string(exit_statuses);
+}
+
 std::string_view help_text() {
-  static const std::string text = std::string(usage_text) + std::string(details);
+  static const std::string text = help_text(host_advice_texts());
   return text;
 }
 
