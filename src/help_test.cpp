@@ -22,13 +22,13 @@ TEST(Help, EachHostGetsItsOwnAdvice) {
   const std::vector<host_case> cases = {
       {"POSIX",
        posix_advice(),
-       {"      Example: catlog -s list.txt 10 '*beatles*'\n", "Quote it, or the shell expands it.",
-        "DOSDRIVE_X", "C:\\srv\\music\\ is /srv/music",
-        "  DOSDRIVE_C ... DOSDRIVE_Z   the drive map above\n"},
+       {"      Example: catlog -s list.txt 10 '*let it be*'\n",
+        "Quote the pattern, or the shell expands it.", "DOSDRIVE_X",
+        "C:\\srv\\music\\ is /srv/music", "  DOSDRIVE_C ... DOSDRIVE_Z   the drive map above\n"},
        {"\"*", "subst"}},
       {"Windows",
        windows_advice(),
-       {"      Example: catlog -s list.txt 10 \"*beatles*\"\n", "double quotes",
+       {"      Example: catlog -s list.txt 10 \"*let it be*\"\n", "double quotes",
         "subst M:", "D:\\Music\\ is the folder Music on drive D:"},
        {"'*", "DOSDRIVE", "host root", "/srv/music"}},
   };

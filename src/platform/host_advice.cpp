@@ -24,7 +24,7 @@ std::string quoted_pattern(const host_advice& advice, std::string_view pattern) 
 const host_advice& posix_advice() {
   static const host_advice advice = {
       .quote = '\'',
-      .quoting_help = "      Quote it, or the shell expands it.\n",
+      .quoting_help = "      Quote the pattern, or the shell expands it.\n",
       .drives_help = R"(  C: is the host root / unless DOSDRIVE_C names another folder, so
   C:\srv\music\ is /srv/music.  Any other drive X: is the folder named by
   DOSDRIVE_X and does not exist without it:
@@ -43,8 +43,8 @@ const host_advice& windows_advice() {
   static const host_advice advice = {
       .quote = '"',
       .quoting_help =
-          "      Put it in double quotes when it holds a blank; single quotes\n"
-          "      would become part of it.\n",
+          "      Put the pattern in double quotes when it holds a blank; single\n"
+          "      quotes would become part of it.\n",
       .drives_help = R"(  A drive letter is the drive of that letter on this computer, so
   D:\Music\ is the folder Music on drive D:.  A network drive or a folder
   given a letter with subst is scanned as any other; a drive that is not
