@@ -47,9 +47,9 @@ const host_advice& windows_advice() {
           "      quotes would become part of it.\n",
       .drives_help = R"(  A drive letter is the drive of that letter on this computer, so
   D:\Music\ is the folder Music on drive D:.  A network drive or a folder
-  given a letter with subst is scanned as any other; a drive that is not
-  connected cannot be:
-      subst M: C:\Users\Public\Music    (drives.ini says M:\)
+  given a letter with subst is scanned as any other drive; a drive that is
+  not connected is reported and not scanned.  For example:
+      subst M: C:\Users\Public\Music    (drives.ini then says M:\)
 )",
       .drive_variables_help = "",
       .missing_drive = windows_missing_drive,
