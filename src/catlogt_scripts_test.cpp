@@ -83,5 +83,40 @@ TEST(DriverScripts, SearchResultsTake62Columns) {
                 list_lines[7] + blank_line(9) + list_lines[8] + blank_line(9));
 }
 
+// What a 62-column result line keeps: the name column, a blank, ten columns
+// of size, " bytes #SongHarbor", a blank and the description. From a name
+// column of 32 columns on no description is left, from 52 on the size is
+// cut; columns decide, not bytes (a CJK character takes two).
+TEST(DriverScripts, TheNameColumnDecidesWhatAResultLineKeeps) {
+  struct width_case {
+    size_t columns;
+    bool wide;
+    bool description_shown;
+    bool size_whole;
+  };
+  const std::vector<width_case> cases = {
+      {31, false, true, true},  {31, true, true, true},   {32, false, false, true},
+      {32, true, false, true},  {51, false, false, true}, {52, false, false, false},
+      {52, true, false, false},
+  };
+  for (const width_case& c : cases) {
+    // A title of `columns` columns: ".mp3" after CJK characters or x's.
+    std::string title;
+    const size_t stem = c.columns - 4;
+    for (size_t i = 0; c.wide && i < stem / 2; ++i) title += "東";
+    title += std::string(c.wide ? stem % 2 : stem, 'x') + ".mp3";
+    memory_file_system fs;
+    fs.add_text_file("C:\\drives.ini", "[DRIVES]\r\n1=C:\\M\\\r\n");
+    fs.add_text_file("C:\\desc.ini", title + "=Live\r\n");
+    fs.add_file("C:\\M\\" + title, 1234);
+    ASSERT_EQ(run(fs, {"-c", "list.txt"}), exit_done) << title;
+    ASSERT_EQ(run(fs, {"-s", "list.txt", "10", "*.mp3*"}), exit_done) << title;
+    const std::string found = fs.content_of("C:\\found.txt").value_or("");
+    EXPECT_TRUE(found.starts_with(title)) << found;
+    EXPECT_EQ(found.find("#SongHarbor L") != std::string::npos, c.description_shown) << found;
+    EXPECT_EQ(found.find(" 1234") != std::string::npos, c.size_whole) << found;
+  }
+}
+
 }  // namespace
 }  // namespace catlog

@@ -104,7 +104,7 @@ TEST(Driver, HelpOptionsPrintTheHelpAndTouchNoFile) {
     EXPECT_EQ(r.out.substr(0, usage.size()), usage) << option;
     // Every subject a new user needs, each with its example where it has one.
     for (const char* topic :
-         {"catlog -c list.txt", "catlog -s list.txt 10 '*beatles*'", "--check", "--version",
+         {"catlog -c list.txt", "catlog -s list.txt 10 '*let it be*'", "--check", "--version",
           "drives.ini", "desc.ini", "lstrdy.flg", "found.txt", "DOSDRIVE_X", "C:\\srv\\music\\",
           "LFN", "Exit status", "  2  a usage error"}) {
       EXPECT_NE(r.out.find(topic), std::string::npos) << option << " lacks " << topic;

@@ -1,31 +1,40 @@
 #include "help.h"
 
+#include "platform/host.h"
 #include "text/unicode.h"
 
 namespace catlog {
 
 namespace {
 
-constexpr std::string_view details = R"(
+constexpr std::string_view catalogue_job = R"(
 Jobs:
   catlog -c LIST
       Build the catalogue of the song files (names holding ".mp3" in any
       case) under the folders named in drives.ini, give each a description
       from desc.ini, sort them by name, write the list to LIST and then
-      the flag lstrdy.flg.  Names are listed in lower case in every script
-      (ÉTÉ.MP3 as été.mp3), in a column as wide as the widest name in
-      columns (a wide CJK character takes two, a combining accent none):
-      one long name widens it for every line.  Example: catlog -c list.txt
-  catlog -s LIST MAX PATTERN
+      the flag lstrdy.flg.  A line of the list holds a file name (not the
+      folders above it), the size and the description.  Names are listed
+      in lower case in every script (ÉTÉ.MP3 as été.mp3), in a column as
+      wide as the longest name in columns (a wide CJK character takes two,
+      a combining accent none): one long name widens it for every line.
+      Example: catlog -c list.txt
+)";
+
+constexpr std::string_view search_job = R"(  catlog -s LIST MAX PATTERN
       Copy up to MAX lines of LIST that match PATTERN into found.txt, each
-      cut or padded to 62 columns, never inside a character.  The pattern
-      covers the whole line, letter case ignored in every script: * is any
-      run of characters, ? any one character with its accents.  A letter
-      without an accent also matches it with accents (*bjork* finds
-      Björk), one with an accent only itself; an accent typed composed or
-      decomposed is the same.  Quote it, or the shell expands it.
-      Example: catlog -s list.txt 10 '*beatles*'
-  catlog --check
+      cut or padded to 62 columns, never inside a character: a name column
+      of 32 columns or more leaves no room for the description, one of 52
+      or more cuts the size too.  The pattern covers the whole line, letter
+      case ignored in every script: * is any run of characters, ? any one
+      character with its accents.  A letter without an accent also matches
+      it with accents (*bjork* finds Björk), one with an accent only
+      itself; an accent typed composed or decomposed is the same.  Folder
+      names are not in the list: search a song or an artist as the file
+      names (or descriptions) spell it.
+)";
+
+constexpr std::string_view other_jobs_and_files = R"(  catlog --check
       Read drives.ini and desc.ini, write nothing, and say what -c would
       scan, what it would ignore, and which descriptions can never match.
   catlog --help       this text (also -h, -? and /?)
@@ -38,7 +47,7 @@ Files (in the current folder; text with CR LF line ends):
                1=C:\MP3\=D:\
   desc.ini     read by -c and --check: the name as listed, in lower case
                and byte for byte, "=", the description, e.g.
-               beatles.mp3=Live at the club  (a key with composed accents
+               let it be.mp3=Single version  (a key with composed accents
                matches only a name stored composed, and the other way
                round; --check names such keys)
   LIST         written by -c (an older list is replaced only once the new
@@ -47,30 +56,37 @@ Files (in the current folder; text with CR LF line ends):
   found.txt    written by -s
 
 Drives:
-  C: is the host root / unless DOSDRIVE_C names another folder, so
-  C:\srv\music\ is /srv/music.  Any other drive X: is the folder named by
-  DOSDRIVE_X and does not exist without it:
-      DOSDRIVE_D=/srv/music catlog -c list.txt    (drives.ini says D:\)
+)";
 
-Environment:
-  DOSDRIVE_C ... DOSDRIVE_Z   the drive map above
-  LFN          when it begins with n or N, names are used in their short
+constexpr std::string_view names_variable =
+    R"(  LFN          when it begins with n or N, names are used in their short
                8.3 form instead of their long form
+)";
 
+constexpr std::string_view exit_statuses = R"(
 Exit status:
   0  the job was done; --check: every path to scan leads to a folder that
      can be read
   1  it failed at run time (a file could not be opened, created or written,
      a folder could not be read, memory ran out); --check: drives.ini
-     cannot be read, or a path to scan is missing, unreadable, on an
-     unmapped drive or ends with a blank
+     cannot be read, or a path to scan is missing, unreadable, on a
+     missing or unmapped drive or ends with a blank
   2  a usage error (the usage line or HUH?)
 )";
 
 }  // namespace
 
+std::string help_text(const host_advice& advice) {
+  return std::string(usage_text) + std::string(catalogue_job) + std::string(search_job) +
+         std::string(advice.quoting_help) + "      Example: catlog -s list.txt 10 " +
+         quoted_pattern(advice, "*let it be*") + "\n" + std::string(other_jobs_and_files) +
+         std::string(advice.drives_help) + "\nEnvironment:\n" +
+         std::string(advice.drive_variables_help) + std::string(names_variable) +
+         std::string(exit_statuses);
+}
+
 std::string_view help_text() {
-  static const std::string text = std::string(usage_text) + std::string(details);
+  static const std::string text = help_text(host_advice_texts());
   return text;
 }
 

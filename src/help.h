@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_advice.h"
+
 namespace catlog {
 
 // The usage line every usage error prints.
@@ -13,8 +15,11 @@ inline constexpr std::string_view usage_text =
 // The line a usage error adds on standard error.
 inline constexpr std::string_view help_hint = "Try 'catlog --help'.\n";
 
-// The usage line, then every job with an example, the files, the drive map,
-// the environment and the exit statuses.
+// The usage line, then every job with an example, the files, the drives,
+// the environment and the exit statuses, with `advice` on drives and quoting.
+std::string help_text(const host_advice& advice);
+
+// help_text() with this host's advice (host.h).
 std::string_view help_text();
 
 // "catlog " and the version the build was made with, and a line end.

@@ -14,4 +14,15 @@ for f in bin/catlog share/man/man1/catlog.1; do
   fi
 done
 [ -x "$prefix/bin/catlog" ] && "$prefix/bin/catlog" --version || status=1
+# The README's promise: with the prefix's bin on PATH, man finds the page
+# (man-db looks in share/man beside every bin folder on PATH).
+if command -v man >/dev/null 2>&1 && command -v manpath >/dev/null 2>&1; then
+  page=$(env -u MANPATH PATH="$prefix/bin:$PATH" man -w catlog 2>&1)
+  if [ "$page" != "$prefix/share/man/man1/catlog.1" ]; then
+    echo "man -w catlog with $prefix/bin on PATH: $page"
+    status=1
+  fi
+else
+  echo "man-db is not installed: whether man finds the page is not checked"
+fi
 exit $status

@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/host_advice.h"
 
 namespace catlog {
 
@@ -28,5 +29,9 @@ std::vector<std::string> host_arguments(int argc, char** argv);
 
 // Standard output and standard error, unbuffered (there are only a few lines).
 std::unique_ptr<console> make_host_console();
+
+// What to tell a person about drives and quoting on this host: posix_advice()
+// or windows_advice() (host_advice.h).
+const host_advice& host_advice_texts();
 
 }  // namespace catlog

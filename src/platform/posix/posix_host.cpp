@@ -91,6 +91,8 @@ std::vector<std::string> host_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+const host_advice& host_advice_texts() { return posix_advice(); }
+
 std::unique_ptr<console> make_host_console() { return std::make_unique<stdio_console>(); }
 
 }  // namespace catlog

@@ -53,6 +53,8 @@ std::vector<std::string> host_arguments(int argc, char** argv) {
   return args;
 }
 
+const host_advice& host_advice_texts() { return windows_advice(); }
+
 std::unique_ptr<console> make_host_console() { return std::make_unique<handle_console>(); }
 
 }  // namespace catlog
