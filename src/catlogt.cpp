@@ -15,6 +15,8 @@
 #include "listing/list_search.h"
 #include "listing/list_writer.h"
 #include "platform/ascii.h"
+#include "platform/host.h"
+#include "platform/host_advice.h"
 
 namespace catlog {
 
@@ -66,8 +68,7 @@ int usage_error(console& con, std::string_view text) {
 void warn_unquoted_pattern(size_t ignored, console& con) {
   con.err("catlog: " + std::to_string(ignored) +
           (ignored == 1 ? " argument after the pattern was" : " arguments after the pattern were") +
-          " ignored; the shell may have expanded the pattern into file names: quote it, as in "
-          "'*beatles*'.\n");
+          " ignored; " + std::string(host_advice_texts().extra_arguments) + ".\n");
 }
 
 }  // namespace

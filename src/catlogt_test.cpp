@@ -135,10 +135,10 @@ TEST(Driver, SearchWarnsAboutArgumentsBeyondThePattern) {
       {{}, ""},
       {{"b.mp3"},
        "catlog: 1 argument after the pattern was ignored; the shell may have expanded "
-       "the pattern into file names: quote it, as in '*beatles*'.\n"},
+       "the pattern into file names: quote it, as in '*let it be*'.\n"},
       {{"b.mp3", "c.mp3", "d.mp3"},
        "catlog: 3 arguments after the pattern were ignored; the shell may have expanded the "
-       "pattern into file names: quote it, as in '*beatles*'.\n"},
+       "pattern into file names: quote it, as in '*let it be*'.\n"},
   };
   for (const extra_case& c : cases) {
     temp_dir dir;
