@@ -15,7 +15,6 @@
 #include "listing/list_search.h"
 #include "listing/list_writer.h"
 #include "platform/ascii.h"
-#include "platform/host.h"
 #include "platform/host_advice.h"
 
 namespace catlog {
@@ -65,10 +64,10 @@ int usage_error(console& con, std::string_view text) {
 
 // More words than -s takes mostly mean that the shell expanded an unquoted
 // pattern into the file names it matched, and the search runs for the first.
-void warn_unquoted_pattern(size_t ignored, console& con) {
+void warn_unquoted_pattern(size_t ignored, const host_advice& advice, console& con) {
   con.err("catlog: " + std::to_string(ignored) +
           (ignored == 1 ? " argument after the pattern was" : " arguments after the pattern were") +
-          " ignored; " + std::string(host_advice_texts().extra_arguments) + ".\n");
+          " ignored; " + std::string(advice.extra_arguments) + ".\n");
 }
 
 }  // namespace
@@ -110,7 +109,7 @@ int catlog_main(std::span<const std::string_view> args, file_system& fs, console
     if (option_is(args[0], 'c')) return catalogue_job(args[1], fs, con, catalogue_memory);
     if (option_is(args[0], 's')) {
       if (args.size() < 4) return usage_error(con, usage_text);
-      if (args.size() > 4) warn_unquoted_pattern(args.size() - 4, con);
+      if (args.size() > 4) warn_unquoted_pattern(args.size() - 4, fs.advice(), con);
       return search_list(args[1], parse_max_finds(args[2]), args[3], fs, con) ? exit_done
                                                                               : exit_failed;
     }

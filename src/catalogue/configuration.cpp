@@ -9,7 +9,6 @@
 #include "platform/ascii.h"
 #include "platform/dos_pattern.h"
 #include "platform/errors.h"
-#include "platform/host.h"
 #include "platform/host_advice.h"
 #include "platform/text_file.h"
 
@@ -77,7 +76,7 @@ std::string host_path_advice(file_system& fs, std::string_view path) {
       return "write it as " + dos;
     }
   }
-  return std::string(host_advice_texts().no_drive_letter);
+  return std::string(fs.advice().no_drive_letter);
 }
 
 // Why a token that is no path prefix is ignored; empty when it does not
@@ -178,7 +177,7 @@ std::string prefix_fault(file_system& fs, std::string_view prefix, int error) {
   const std::string folder = host_folder_of(fs, parts.prefix, host_error);
   if (folder.empty()) {
     if (host_error == ENOENT && is_ascii_letter(prefix[0])) {
-      return ": " + host_advice_texts().missing_drive(ascii_upper(prefix[0]));
+      return ": " + fs.advice().missing_drive(ascii_upper(prefix[0]));
     }
     return ": " + error_text(host_error);
   }

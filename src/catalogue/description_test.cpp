@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_advice.h"
+
 namespace catlog {
 namespace {
 using namespace std::string_literals;
@@ -38,6 +40,7 @@ class failing_source final : public byte_source {
 // `read_fails` reading fails after the contents.
 class one_file_system final : public file_system {
  public:
+  const host_advice& advice() const override { return posix_advice(); }
   explicit one_file_system(std::optional<std::string> contents, bool read_fails = false,
                            int open_error = ENOENT)
       : contents_(std::move(contents)), read_fails_(read_fails), open_error_(open_error) {}

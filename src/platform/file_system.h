@@ -30,6 +30,8 @@
 
 namespace catlog {
 
+struct host_advice;
+
 enum attribute : uint8_t {
   attr_readonly = 0x01,  // the owner may not write
   attr_hidden = 0x02,    // a name beginning with "." (but "." and "..")
@@ -146,6 +148,10 @@ class file_system {
   // written. Nothing needs to exist. nullopt with `error` set: ENOENT when the
   // drive is not mapped, ENAMETOOLONG.
   virtual std::optional<std::string> host_path(std::string_view dos_path, int& error) = 0;
+
+  // How a person reaches a folder by a drive letter here, for the advice in
+  // messages: the drive map of POSIX hosts, or Windows' own drives.
+  virtual const host_advice& advice() const = 0;
 };
 
 }  // namespace catlog

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "platform/file_system.h"
+#include "platform/host_advice.h"
 
 namespace catlog {
 
@@ -32,6 +33,7 @@ class short_name_file_system final : public file_system {
   std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override;
   bool remove(std::string_view dos_path, int& error) override;
   unsigned search_threads() const override { return inner_->search_threads(); }
+  const host_advice& advice() const override { return inner_->advice(); }
   std::optional<std::string> host_path(std::string_view dos_path, int& error) override;
 
   // `dos_path` with each component that is an alias replaced by the name it

@@ -26,6 +26,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
+#include "platform/host_advice.h"
 
 namespace catlog {
 
@@ -95,6 +96,8 @@ class memory_file_system final : public file_system {
   std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override;
   bool remove(std::string_view dos_path, int& error) override;
   unsigned search_threads() const override { return 1; }
+  // Its drives are mapped as on POSIX hosts, whatever the host of the tests.
+  const host_advice& advice() const override { return posix_advice(); }
   std::optional<std::string> host_path(std::string_view dos_path, int& error) override;
 
   // The fault at `point` for the host path `key`, or nullptr.

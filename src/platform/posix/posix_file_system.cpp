@@ -30,6 +30,7 @@
 
 #include "platform/dos_pattern.h"
 #include "platform/errors.h"
+#include "platform/host_advice.h"
 #include "platform/posix/host_directory.h"
 #include "platform/posix/posix_output_file.h"
 #include "platform/posix/unique_fd.h"
@@ -467,6 +468,8 @@ class posix_file_system final : public file_system {
     }
     return true;
   }
+
+  const host_advice& advice() const override { return posix_advice(); }
 
   unsigned search_threads() const override {
     // Past a few threads the walk waits on the kernel's directory locks more

@@ -12,6 +12,7 @@
 #include "platform/dos_path.h"
 #include "platform/dos_pattern.h"
 #include "platform/errors.h"
+#include "platform/host_advice.h"
 #include "platform/windows/windows_api.h"
 #include "platform/windows/windows_output_file.h"
 
@@ -217,6 +218,8 @@ class windows_file_system final : public file_system {
     }
     return true;
   }
+
+  const host_advice& advice() const override { return windows_advice(); }
 
   unsigned search_threads() const override {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
