@@ -66,11 +66,11 @@ constexpr std::string_view names_variable =
 constexpr std::string_view exit_statuses = R"(
 Exit status:
   0  the job was done; --check: every path to scan leads to a folder that
-     can be read
+     can be read, and the list would hold songs
   1  it failed at run time (a file could not be opened, created or written,
-     a folder could not be read, memory ran out); --check: drives.ini
-     cannot be read, or a path to scan is missing, unreadable, on a
-     missing or unmapped drive or ends with a blank
+     a folder could not be read, memory ran out; -c with no path to scan
+     writes no list and keeps the older one); --check: -c would fail or
+     list no song, or a piece of drives.ini is ignored
   2  a usage error (the usage line or HUH?)
 )";
 
