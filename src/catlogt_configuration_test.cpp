@@ -12,6 +12,7 @@
 
 #include "catlogt.h"
 #include "platform/errors.h"
+#include "platform/host_advice.h"
 #include "testing/memory_file_system.h"
 
 namespace catlog {
@@ -75,6 +76,9 @@ TEST(ConfigurationMistakes, CheckAndCatalogueAgreeOnEveryRow) {
        ""},
       {"an unmapped drive", "1=C:\\MP3\\=D:\\MUSIC\\\r\n", std::nullopt, nothing, exit_failed,
        false, "scans \"D:\\MUSIC\\\"", "set DOSDRIVE_D to the host folder it stands for"},
+      {"an unmapped drive, with Windows' advice", "1=C:\\MP3\\=D:\\MUSIC\\\r\n", std::nullopt,
+       [](memory_file_system& fs) { fs.use_advice(windows_advice()); }, exit_failed, false,
+       "scans \"D:\\MUSIC\\\"", "drive D: does not exist; connect it, or give a folder its letter"},
       {"a typo in a folder name", "C:\\MP4\\\r\n", std::nullopt, nothing, exit_failed, true,
        "scans \"C:\\MP4\\\"", "folder /MP4: No such file or directory"},
       {"a folder that cannot be read", "C:\\MP3\\=C:\\Locked\\\r\n", std::nullopt,

@@ -96,8 +96,10 @@ class memory_file_system final : public file_system {
   std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override;
   bool remove(std::string_view dos_path, int& error) override;
   unsigned search_threads() const override { return 1; }
-  // Its drives are mapped as on POSIX hosts, whatever the host of the tests.
-  const host_advice& advice() const override { return posix_advice(); }
+  // Its drives are mapped as on POSIX hosts, whatever the host of the tests;
+  // the advice is POSIX's unless a test asks for another host's.
+  const host_advice& advice() const override { return *advice_; }
+  void use_advice(const host_advice& advice) { advice_ = &advice; }
   std::optional<std::string> host_path(std::string_view dos_path, int& error) override;
 
   // The fault at `point` for the host path `key`, or nullptr.
@@ -130,6 +132,7 @@ class memory_file_system final : public file_system {
   std::vector<std::string> searches_;
   std::vector<std::pair<std::string, fault>> faults_;  // by host path
   uint64_t temporaries_ = 0;
+  const host_advice* advice_ = &posix_advice();
 };
 
 }  // namespace catlog
