@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -92,6 +94,9 @@ std::string cannot_use(file_system& fs, std::string_view name, std::string_view 
 class drive_list_check final : public drive_list_visitor {
  public:
   drive_list_check(file_system& fs, report& out) : fs_(fs), out_(out) {}
+
+  // The songs the walk found, once run() has been.
+  const song* songs() const { return found_.firstperson ? found_.firstperson->firstsong : nullptr; }
 
   // True when catlog -c would scan every prefix, ignore nothing and write a
   // list that holds songs.
@@ -242,7 +247,15 @@ class drive_list_check final : public drive_list_visitor {
 
 class description_check {
  public:
-  explicit description_check(file_system& fs, report& out) : fs_(fs), out_(out) {}
+  // `songs` are those the walk found: a key that matches none of them may
+  // match one stored in another normalization form.
+  description_check(file_system& fs, report& out, const song* songs) : fs_(fs), out_(out) {
+    for (const song* s = songs; s; s = s->next) {
+      if (is_ascii(s->title)) continue;
+      titles_.insert(s->title);
+      by_composed_form_.emplace(to_utf8(to_nfc(s->title)), s->title);
+    }
+  }
 
   // True when catlog -c can use desc.ini, or there is none.
   bool run() {
@@ -310,9 +323,8 @@ class description_check {
       said(line, "key " + quoted(without_mark(key)) + " never matches: " + reasons);
       return;
     }
-    const std::string form = only_this_form(key);
-    if (!form.empty())
-      said(line, "key " + quoted(key) + " matches only a file name stored " + form);
+    const std::string form = other_form(key);
+    if (!form.empty()) said(line, "key " + quoted(key) + " matches no song: " + form);
     keys_at_.push_back({keys_text_.size(), key.size(), line});
     keys_text_.append(key);
   }
@@ -366,28 +378,18 @@ class description_check {
   // A title keeps the form its file name was stored in: an accent stored as a
   // character of its own after its letter (NFD, as some hosts and tools write
   // names) is other bytes than the letter and accent in one character (NFC).
-  // Says which names `key` matches and how to write it for the others; empty
-  // when its two forms are the same text (also when it is not valid UTF-8,
-  // which has no form). The other forms are shown as titles, in lower case:
-  // İ, which stays as it is, decomposes to a capital I and a dot.
-  static std::string only_this_form(std::string_view key) {
-    if (is_ascii(key)) return {};
-    const std::string composed = to_utf8(to_nfc(key));
-    const std::string decomposed = to_utf8(to_nfd(key));
-    if (composed == decomposed) return {};
-    const std::string as_composed = quoted(lower_case(composed));
-    const std::string as_decomposed = quoted(lower_case(decomposed));
-    if (key == composed) {
-      return "in the same composed form as the key; for one stored decomposed, write it as " +
-             as_decomposed;
-    }
-    if (key == decomposed) {
-      return "in the same decomposed form as the key; for one stored composed, write it as " +
-             as_composed;
-    }
-    return "in the same form as the key, neither composed nor decomposed; for one stored "
-           "composed, write it as " +
-           as_composed + ", for one stored decomposed, as " + as_decomposed;
+  // When `key` matches no title found but a title in another form is the
+  // same text, says so and how to write the key; else empty.
+  std::string other_form(std::string_view key) const {
+    if (is_ascii(key) || titles_.contains(std::string(key))) return {};
+    const auto same = by_composed_form_.find(to_utf8(to_nfc(key)));
+    if (same == by_composed_form_.end()) return {};
+    const std::string_view title = same->second;
+    const bool composed = to_utf8(to_nfc(title)) == title;
+    const bool decomposed = to_utf8(to_nfd(title)) == title;
+    const char* form = composed ? "composed" : decomposed ? "decomposed" : "partly composed";
+    return "the song " + quoted(title) + " is stored in " + form +
+           " form, other bytes for the same letters; write the key as " + quoted(title);
   }
 
   file_system& fs_;
@@ -397,6 +399,8 @@ class description_check {
     size_t size;
     size_t line;
   };
+  std::unordered_set<std::string> titles_;  // the titles found beyond ASCII
+  std::unordered_map<std::string, std::string_view> by_composed_form_;  // NFC: a title
   std::string keys_text_;  // every key that can match, one after another
   std::vector<key_at> keys_at_;
   std::vector<std::pair<size_t, std::string>> said_;  // line, message
@@ -409,8 +413,9 @@ class description_check {
 
 bool check_configuration(file_system& fs, console& con) {
   report out(con);
-  const bool drives_ok = drive_list_check(fs, out).run();
-  const bool descriptions_ok = description_check(fs, out).run();
+  drive_list_check drives(fs, out);
+  const bool drives_ok = drives.run();
+  const bool descriptions_ok = description_check(fs, out, drives.songs()).run();
   return drives_ok && descriptions_ok;
 }
 

@@ -302,42 +302,46 @@ TEST(Check, NamesKeysInAnotherLetterCaseOrNormalizationForm) {
   struct key_case {
     const char* what;
     std::string line;
+    std::string song;  // the one file name in the scanned folder
     std::string said;  // after "desc.ini:1: "
   };
+  const std::string other_bytes = " form, other bytes for the same letters; write the key as ";
   const std::vector<key_case> cases = {
-      {"capital letters in any script", "ÉTÉ INDIEN.MP3=x",
+      {"capital letters in any script", "ÉTÉ INDIEN.MP3=x", "été indien.mp3",
        "key \"ÉTÉ INDIEN.MP3\" never matches: capital letters (titles are in lower case: "
        "write it as \"été indien.mp3\")"},
-      {"a Kelvin sign lowers to k", "\u212A.mp3=x",
+      {"a Kelvin sign lowers to k", "\u212A.mp3=x", "k.mp3",
        "key \"\u212A.mp3\" never matches: capital letters (titles are in lower case: write it "
        "as \"k.mp3\")"},
-      {"bytes that are no UTF-8 are kept", "\xC4RGER.mp3=x",
+      {"bytes that are no UTF-8 are kept", "\xC4RGER.mp3=x", "a.mp3",
        "key \"\xC4RGER.mp3\" never matches: capital letters (titles are in lower case: write "
        "it as \"\xC4rger.mp3\")"},
       {"a byte-order mark that begins the file is skipped",
        "\xEF\xBB\xBF"
        "Été.mp3=x",
+       "été.mp3",
        "key \"Été.mp3\" never matches: capital letters (titles are in lower case: write it as "
        "\"été.mp3\")"},
-      {"composed", "été indien.mp3=x",
-       "key \"été indien.mp3\" matches only a file name stored in the same composed form as "
-       "the key; for one stored decomposed, write it as \"e\u0301te\u0301 indien.mp3\""},
-      {"decomposed", "bjo\u0308rk.mp3=x",
-       "key \"bjo\u0308rk.mp3\" matches only a file name stored in the same decomposed form as "
-       "the key; for one stored composed, write it as \"björk.mp3\""},
-      {"partly composed", "e\u0301té.mp3=x",
-       "key \"e\u0301té.mp3\" matches only a file name stored in the same form as the key, "
-       "neither composed nor decomposed; for one stored composed, write it as \"été.mp3\", for "
-       "one stored decomposed, as \"e\u0301te\u0301.mp3\""},
-      {"a decomposed capital I with dot above is a title in lower case", "İstanbul.mp3=x",
-       "key \"İstanbul.mp3\" matches only a file name stored in the same composed form as the "
-       "key; for one stored decomposed, write it as \"i\u0307stanbul.mp3\""},
-      {"one form only", "東京事変 ß ⱥ φωσ.mp3=x", ""},
-      {"no UTF-8, no form", "\xE9t\xE9.mp3=x", ""},
+      {"a composed key, a song stored decomposed", "été indien.mp3=x", "E\u0301TE\u0301 INDIEN.MP3",
+       "key \"été indien.mp3\" matches no song: the song \"e\u0301te\u0301 indien.mp3\" is "
+       "stored in decomposed" +
+           other_bytes + "\"e\u0301te\u0301 indien.mp3\""},
+      {"a decomposed key, a song stored composed", "bjo\u0308rk.mp3=x", "Björk.mp3",
+       "key \"bjo\u0308rk.mp3\" matches no song: the song \"björk.mp3\" is stored in composed" +
+           other_bytes + "\"björk.mp3\""},
+      {"a song stored partly composed", "été.mp3=x", "e\u0301té.mp3",
+       "key \"été.mp3\" matches no song: the song \"e\u0301té.mp3\" is stored in partly "
+       "composed" +
+           other_bytes + "\"e\u0301té.mp3\""},
+      {"the key in the song's own form", "été indien.mp3=x", "été indien.mp3", ""},
+      {"no song of that name in any form", "été.mp3=x", "ete.mp3", ""},
+      {"one form only", "東京事変 ß ⱥ φωσ.mp3=x", "a.mp3", ""},
+      {"no UTF-8, no form", "\xE9t\xE9.mp3=x", "\xE9T\xE9.mp3", ""},
   };
   for (const key_case& c : cases) {
     memory_file_system fs(test_map());
-    fs.add_text_file("C:\\drives.ini", "");
+    fs.add_file("C:\\songs\\" + c.song, 1);
+    fs.add_text_file("C:\\drives.ini", "C:\\songs\\\r\n");
     fs.add_text_file("C:\\desc.ini", c.line + "\r\n");
     EXPECT_EQ(numbered_lines(check(fs).out, "desc.ini"),
               c.said.empty() ? "" : "desc.ini:1: " + c.said + "\n")
