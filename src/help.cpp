@@ -49,7 +49,7 @@ Files (in the current folder; text with CR LF line ends):
                and byte for byte, "=", the description, e.g.
                let it be.mp3=Single version  (a key with composed accents
                matches only a name stored composed, and the other way
-               round; --check names such keys)
+               round; --check names a key that misses its song so)
   LIST         written by -c (an older list is replaced only once the new
                one is complete), read by -s
   lstrdy.flg   written by -c once the list is complete
