@@ -35,6 +35,10 @@ struct drive_map {
   std::function<std::optional<std::string>(char drive)> root_of;
   // The host working directory, absolute.
   std::string working_directory;
+  // For a drive that is not mapped: an environment variable set under the
+  // drive's name in other letter case ("dosdrive_d"), which a person most
+  // likely meant; nullopt, or no function, when there is none.
+  std::function<std::optional<std::string>(char drive)> misspelled;
 };
 
 struct host_location {

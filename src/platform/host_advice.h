@@ -7,6 +7,7 @@
 // the tests on either host read both; each host's platform file names its
 // own (host.h: host_advice_texts).
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,7 @@ struct host_advice {
   std::string_view drive_variables_help;
   // The fix for a drive letter that leads to no folder, as in "drive D: is
   // not mapped; set DOSDRIVE_D to the host folder it stands for".
-  std::string (*missing_drive)(char drive);
+  std::function<std::string(char drive)> missing_drive;
   // The fix for a drives.ini path that has no drive letter ("/srv/music/").
   std::string_view no_drive_letter;
   // Why the search got more words than it takes, and the fix.

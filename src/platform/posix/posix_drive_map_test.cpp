@@ -3,9 +3,11 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/host_advice.h"
 #include "platform/posix/posix_file_system.h"
 
 namespace catlog {
@@ -53,6 +55,29 @@ TEST(DriveMapFromEnvironment, ReadsDosdriveVariables) {
     EXPECT_EQ(drive_map_from_environment().root_of('C'), dir);
   }
   std::filesystem::remove(pattern);
+}
+
+// A variable named in other letter case maps nothing; the advice for its
+// drive names it and says how to spell it.
+TEST(DriveMapFromEnvironment, NamesAVariableInOtherLetterCase) {
+  scoped_env lower("dosdrive_q", "/tmp");
+  scoped_env mixed("Dosdrive_R", "/tmp");
+  scoped_env right("DOSDRIVE_S", "/tmp");
+  scoped_env also_wrong("dosdrive_s", "/tmp");
+  scoped_env unset("DOSDRIVE_Q", nullptr);
+  scoped_env unset_r("DOSDRIVE_R", nullptr);
+  const drive_map map = drive_map_from_environment();
+  EXPECT_EQ(map.root_of('Q'), std::nullopt);
+  EXPECT_EQ(map.misspelled('Q'), "dosdrive_q");
+  EXPECT_EQ(map.misspelled('R'), "Dosdrive_R");
+  EXPECT_EQ(map.misspelled('S'), std::nullopt);  // mapped as it should be
+  EXPECT_EQ(map.misspelled('T'), std::nullopt);
+  const std::unique_ptr<file_system> fs = make_posix_file_system(map);
+  EXPECT_EQ(fs->advice().missing_drive('Q'),
+            "drive Q: is not mapped: dosdrive_q is set, but the variable is DOSDRIVE_Q, in "
+            "capitals");
+  EXPECT_EQ(fs->advice().missing_drive('T'),
+            "drive T: is not mapped; set DOSDRIVE_T to the host folder it stands for");
 }
 
 }  // namespace

@@ -411,7 +411,16 @@ class posix_search final : public dir_search {
 
 class posix_file_system final : public file_system {
  public:
-  explicit posix_file_system(drive_map map) : map_(std::move(map)) {}
+  explicit posix_file_system(drive_map map) : map_(std::move(map)), advice_(posix_advice()) {
+    // A drive whose variable was set in other letter case is named with it.
+    advice_.missing_drive = [misspelled = map_.misspelled](char drive) {
+      const std::optional<std::string> name =
+          misspelled ? misspelled(drive) : std::optional<std::string>();
+      if (!name) return posix_advice().missing_drive(drive);
+      return "drive " + std::string(1, drive) + ": is not mapped: " + *name +
+             " is set, but the variable is DOSDRIVE_" + std::string(1, drive) + ", in capitals";
+    };
+  }
 
   std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask,
                                          int& error) override {
@@ -469,7 +478,7 @@ class posix_file_system final : public file_system {
     return true;
   }
 
-  const host_advice& advice() const override { return posix_advice(); }
+  const host_advice& advice() const override { return advice_; }
 
   unsigned search_threads() const override {
     // Past a few threads the walk waits on the kernel's directory locks more
@@ -530,6 +539,7 @@ class posix_file_system final : public file_system {
   }
 
   drive_map map_;
+  host_advice advice_;
   descriptor_budget budget_;
 };
 

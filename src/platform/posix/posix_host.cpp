@@ -7,11 +7,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/host.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/short_name.h"
 #include "platform/short_name_file_system.h"
+
+extern char** environ;
 
 namespace catlog {
 
@@ -70,6 +74,23 @@ drive_map drive_map_from_environment() {
       root = "/";
     }
   }
+  // A variable whose name differs from DOSDRIVE_X only in letter case maps
+  // nothing, which a person who wrote it would not expect.
+  std::array<std::optional<std::string>, 26> misspelled;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view name =
+        std::string_view(*entry).substr(0, std::string_view(*entry).find('='));
+    if (name.size() != 10 || !equal_ignoring_case(name.substr(0, 9), "DOSDRIVE_") ||
+        name.starts_with("DOSDRIVE_") || !is_ascii_letter(name[9])) {
+      continue;
+    }
+    const char drive = ascii_upper(name[9]);
+    if (!roots[drive - 'A']) misspelled[drive - 'A'] = std::string(name);
+  }
+  map.misspelled = [misspelled](char drive) -> std::optional<std::string> {
+    if (drive < 'A' || drive > 'Z') return std::nullopt;
+    return misspelled[drive - 'A'];
+  };
   map.root_of = [roots](char drive) -> std::optional<std::string> {
     if (drive < 'A' || drive > 'Z') return std::nullopt;
     return roots[drive - 'A'];
