@@ -66,12 +66,14 @@ TEST(DriveMapFromEnvironment, NamesAVariableInOtherLetterCase) {
   scoped_env also_wrong("dosdrive_s", "/tmp");
   scoped_env unset("DOSDRIVE_Q", nullptr);
   scoped_env unset_r("DOSDRIVE_R", nullptr);
+  scoped_env empty("DOSDRIVE_U", "");  // unmapped, but spelt right
   const drive_map map = drive_map_from_environment();
   EXPECT_EQ(map.root_of('Q'), std::nullopt);
   EXPECT_EQ(map.misspelled('Q'), "dosdrive_q");
   EXPECT_EQ(map.misspelled('R'), "Dosdrive_R");
   EXPECT_EQ(map.misspelled('S'), std::nullopt);  // mapped as it should be
   EXPECT_EQ(map.misspelled('T'), std::nullopt);
+  EXPECT_EQ(map.misspelled('U'), std::nullopt);
   const std::unique_ptr<file_system> fs = make_posix_file_system(map);
   EXPECT_EQ(fs->advice().missing_drive('Q'),
             "drive Q: is not mapped: dosdrive_q is set, but the variable is DOSDRIVE_Q, in "
