@@ -166,6 +166,8 @@ TEST(Driver, CheckExitsOneWhenAPathCannotBeScannedOrATokenIsIgnoredOrNoSongIsFou
       {"1=C:@/music/empty/\r\n", exit_failed,
        "songs: none found; catlog -c writes an empty list\n"},
       {"1=/srv/music/\r\n", exit_failed, "ignores \"/srv/music/\": a host path"},
+      {"1=C:@/musik/\r\n", exit_failed,
+       "songs: none found; catlog -c fails and keeps the older list\n"},
       {"1=C:@/music/=/srv/music/\r\n", exit_failed, "ignores \"/srv/music/\": a host path"},
   };
   for (const check_case& c : cases) {

@@ -110,7 +110,10 @@ class drive_list_check final : public drive_list_visitor {
       return false;
     }
     summarise(totals);
-    const bool songs = totals.prefixes > 0 && say_songs();
+    // The job writes a list when at least one prefix could be searched.
+    const bool one_searched =
+        std::any_of(seen_.begin(), seen_.end(), [](const auto& seen) { return seen.second.ok; });
+    const bool songs = totals.prefixes > 0 && say_songs(one_searched);
     return faults_ == 0 && totals.ignored == 0 && songs;
   }
 
@@ -193,7 +196,8 @@ class drive_list_check final : public drive_list_visitor {
 
   // Says how many songs the job would list and whether the longest title
   // leaves room for the sizes in a result line; false when there is none.
-  bool say_songs() {
+  // Without a prefix that could be searched the job writes no list at all.
+  bool say_songs(bool one_searched) {
     uint64_t songs = 0;
     size_t widest = 0;
     std::string_view longest;
@@ -206,7 +210,9 @@ class drive_list_check final : public drive_list_visitor {
       }
     }
     if (songs == 0) {
-      out_.say("songs", 0, "none found; catlog -c writes an empty list");
+      out_.say("songs", 0,
+               one_searched ? "none found; catlog -c writes an empty list"
+                            : "none found; catlog -c fails and keeps the older list");
       return false;
     }
     out_.say("songs", 0, std::to_string(songs) + " found");
