@@ -23,14 +23,7 @@ const std::string older_list = "*an older list\r\n";
 // C: is the host root, M: is /srv/music; nothing else is mapped. /MP3 holds
 // a song.
 std::unique_ptr<memory_file_system> make_tree() {
-  drive_map map;
-  map.root_of = [](char drive) -> std::optional<std::string> {
-    if (drive == 'C') return std::string("/");
-    if (drive == 'M') return std::string("/srv/music");
-    return std::nullopt;
-  };
-  map.working_directory = "/";
-  auto fs = std::make_unique<memory_file_system>(map);
+  auto fs = std::make_unique<memory_file_system>(root_and_music_drives());
   fs->add_file("C:\\MP3\\a.mp3", 3);
   fs->add_file("C:\\srv\\music\\b.mp3", 4);
   fs->add_text_file("C:\\list.txt", older_list);

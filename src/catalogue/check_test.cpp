@@ -14,18 +14,6 @@
 namespace catlog {
 namespace {
 
-// C: is the host root and M: is /srv/music; no other drive is mapped.
-drive_map test_map() {
-  drive_map map;
-  map.root_of = [](char drive) -> std::optional<std::string> {
-    if (drive == 'C') return std::string("/");
-    if (drive == 'M') return std::string("/srv/music");
-    return std::nullopt;
-  };
-  map.working_directory = "/";
-  return map;
-}
-
 // /MP3 and /srv/music with a song each, /Locked that cannot be read.
 void add_tree(memory_file_system& fs) {
   fs.add_file("C:\\MP3\\a.mp3", 3);
@@ -124,7 +112,7 @@ TEST(Check, SaysWhatEachDriveListTokenLeadsTo) {
        false},
   };
   for (const drives_case& c : cases) {
-    memory_file_system fs(test_map());
+    memory_file_system fs(root_and_music_drives());
     add_tree(fs);
     fs.add_text_file("C:\\drives.ini", c.drives_ini);
     check_result r = check(fs);
@@ -153,7 +141,7 @@ TEST(Check, SaysWhatTheWalkFindsBelowAPrefix) {
        false},
   };
   for (const walk_case& c : cases) {
-    memory_file_system fs(test_map());
+    memory_file_system fs(root_and_music_drives());
     fs.add_file("C:\\W\\a.mp3", 1);
     fs.add_file("C:\\W\\Sub\\b.mp3", 1);
     fs.add_entry("C:\\W", "AC\\DC", 0, attr_directory);
@@ -175,7 +163,7 @@ TEST(Check, NamesTheSamePrefixesTheJobScans) {
       "\x1A"
       "C:\\after\\eof\\\r\n";
   auto make = [&] {
-    auto fs = std::make_unique<memory_file_system>(test_map());
+    auto fs = std::make_unique<memory_file_system>(root_and_music_drives());
     fs->add_file("C:\\A\\a.mp3", 1);
     fs->add_dir("C:\\B");
     fs->add_text_file("C:\\drives.ini", drives_ini);
@@ -233,7 +221,7 @@ TEST(Check, SaysWhenAFileCannotBeUsedAndSumsUp) {
        true},
   };
   for (const file_case& c : cases) {
-    memory_file_system fs(test_map());
+    memory_file_system fs(root_and_music_drives());
     add_tree(fs);
     if (c.drives_ini) fs.add_text_file("C:\\drives.ini", *c.drives_ini);
     if (c.desc_ini) fs.add_text_file("C:\\desc.ini", *c.desc_ini);
@@ -268,7 +256,7 @@ TEST(Check, FindsDescriptionKeysThatNeverMatchOrRepeat) {
       "x.mp3=the first x.mp3 above never matched\r\n"
       "Y.MP3 =two faults\r\n"
       "beatles.mp3=last, without a line end";
-  memory_file_system fs(test_map());
+  memory_file_system fs(root_and_music_drives());
   add_tree(fs);
   fs.add_text_file("C:\\drives.ini", "C:\\MP3\\\r\n");
   fs.add_text_file("C:\\desc.ini", desc_ini);
@@ -339,7 +327,7 @@ TEST(Check, NamesKeysInAnotherLetterCaseOrNormalizationForm) {
       {"no UTF-8, no form", "\xE9t\xE9.mp3=x", "\xE9T\xE9.mp3", ""},
   };
   for (const key_case& c : cases) {
-    memory_file_system fs(test_map());
+    memory_file_system fs(root_and_music_drives());
     fs.add_file("C:\\songs\\" + c.song, 1);
     fs.add_text_file("C:\\drives.ini", "C:\\songs\\\r\n");
     fs.add_text_file("C:\\desc.ini", c.line + "\r\n");

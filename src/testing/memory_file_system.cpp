@@ -600,4 +600,15 @@ std::optional<std::string> memory_file_system::host_path(std::string_view dos_pa
   return path;
 }
 
+drive_map root_and_music_drives() {
+  drive_map map;
+  map.root_of = [](char drive) -> std::optional<std::string> {
+    if (drive == 'C') return std::string("/");
+    if (drive == 'M') return std::string("/srv/music");
+    return std::nullopt;
+  };
+  map.working_directory = "/";
+  return map;
+}
+
 }  // namespace catlog

@@ -135,4 +135,8 @@ class memory_file_system final : public file_system {
   const host_advice* advice_ = &posix_advice();
 };
 
+// The drives most tests use: C: is the host root, M: is /srv/music, nothing
+// else is mapped; the working directory is /.
+drive_map root_and_music_drives();
+
 }  // namespace catlog
