@@ -3,6 +3,7 @@
 // its start for every song, the first line whose key is the title winning.
 //
 // Input: titles, one per line, then a byte 0xFF, then the bytes of desc.ini.
+// A desc.ini saved as UTF-16 must fail the job instead.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,17 @@
 
 namespace {
 
-std::optional<std::string> plain_lookup(const std::string& desc_ini, std::string_view title) {
+// A file that begins with a UTF-16 byte-order mark, or whose first two bytes
+// hold one NUL, was saved as UTF-16: the job refuses it.
+bool saved_as_utf16(std::string_view file) {
+  if (file.size() < 2) return false;
+  if (file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF")) return true;
+  return (file[0] == '\0') != (file[1] == '\0');
+}
+
+std::optional<std::string> plain_lookup(std::string desc_ini, std::string_view title) {
+  // A UTF-8 byte-order mark that begins the file is no part of a key.
+  if (desc_ini.starts_with("\xEF\xBB\xBF")) desc_ini.erase(0, 3);
   auto source = catlog::make_memory_source(desc_ini);
   catlog::line_reader reader(*source);
   std::string_view line;
@@ -71,10 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     catlog::captured_console con;
     catlog::description_stats stats;
     stats.key_budget = key_budget;
-    if (catlog::attach_descriptions(*cat.firstperson, cat.memory, fs, con, "desc.ini", &stats) !=
-        catlog::scan_outcome::complete) {
-      std::abort();
+    const catlog::scan_outcome outcome =
+        catlog::attach_descriptions(*cat.firstperson, cat.memory, fs, con, "desc.ini", &stats);
+    if (saved_as_utf16(desc_ini)) {
+      if (outcome == catlog::scan_outcome::complete) std::abort();
+      continue;
     }
+    if (outcome != catlog::scan_outcome::complete) std::abort();
     for (const catlog::song* s = cat.firstperson->firstsong; s; s = s->next) {
       const std::optional<std::string> expected = plain_lookup(desc_ini, s->title);
       if (expected.has_value() != s->has_description()) std::abort();
