@@ -109,48 +109,65 @@ size_t pattern_chars::segment_end(std::string_view text, size_t at, size_t first
 }
 
 template <typename Add>
-void pattern_chars::split_segment(std::string_view segment, Add add) const {
+bool pattern_chars::split_segment(std::string_view segment, Add add) const {
   const text_char first = decode_char(segment);
-  if (first.size == segment.size()) {
-    add(ids_of_code_point(first.code));
-    return;
-  }
+  if (first.size == segment.size()) return add(ids_of_code_point(first.code));
   auto known = segment_ids_.find(std::string(segment));
   if (known == segment_ids_.end()) {
     std::vector<char_ids> ids;
     for (const match_char& c : split_match_chars(segment, false)) ids.push_back(ids_of(c));
     known = segment_ids_.emplace(std::string(segment), std::move(ids)).first;
   }
-  for (const char_ids& ids : known->second) add(ids);
+  for (const char_ids& ids : known->second) {
+    if (!add(ids)) return false;
+  }
+  return true;
 }
 
-void pattern_chars::split(std::string_view text, std::vector<char_ids>& out) const {
-  out.clear();
+template <typename Ascii, typename Add>
+bool pattern_chars::walk(std::string_view text, Ascii ascii, Add add) const {
   const size_t n = text.size();
-  auto add = [&out](char_ids ids) { out.push_back(ids); };
   size_t at = 0;
   while (at < n) {
-    const unsigned char b = static_cast<unsigned char>(text[at]);
-    // An ASCII character is one character unless marks follow it.
-    if (b < 0x80 && (at + 1 == n || is_ascii_byte(text[at + 1]))) {
-      out.push_back(byte_ids_[b]);
-      ++at;
-      continue;
+    const size_t high = at + first_non_ascii(text.substr(at));
+    if (high == n) {
+      ascii(text.substr(at));
+      return true;
     }
+    // The last ASCII byte before any other may take marks: it goes with what
+    // follows.
+    const size_t run_end = high > at ? high - 1 : at;
+    if (run_end > at) ascii(text.substr(at, run_end - at));
+    at = run_end;
+    const unsigned char b = static_cast<unsigned char>(text[at]);
     const text_char first = decode_char(text.substr(at));
     if (!first.valid) {
-      out.push_back(byte_ids_[b]);
+      if (!add(byte_ids_[b])) return false;
       ++at;
       continue;
     }
     const size_t end = segment_end(text, at, first.size);
     if (b < 0x80 && end == at + 1) {
-      out.push_back(byte_ids_[b]);
-    } else {
-      split_segment(text.substr(at, end - at), add);
+      ascii(text.substr(at, 1));
+    } else if (!split_segment(text.substr(at, end - at), add)) {
+      return false;
     }
     at = end;
   }
+  return true;
+}
+
+void pattern_chars::split(std::string_view text, std::vector<char_ids>& out) const {
+  out.clear();
+  walk(
+      text,
+      [&](std::string_view run) {
+        for (char c : run) out.push_back(byte_ids_[static_cast<unsigned char>(c)]);
+      },
+      [&](char_ids ids) {
+        out.push_back(ids);
+        return true;
+      });
 }
 
 bool pattern_chars::coded_pattern(std::string& out) const {
@@ -176,41 +193,14 @@ bool pattern_chars::code_of(char_ids ids, unsigned char& code) const {
 
 bool pattern_chars::encode(std::string_view text, std::string& out) const {
   out.clear();
-  const size_t n = text.size();
-  bool coded = true;
-  auto add = [&](char_ids ids) {
-    unsigned char code = 0;
-    if (!code_of(ids, code)) coded = false;
-    out += static_cast<char>(code);
-  };
-  size_t at = 0;
-  while (at < n && coded) {
-    // Runs of ASCII characters are themselves; the last byte before any
-    // other may take marks, so it goes with what follows.
-    const size_t high = at + first_non_ascii(text.substr(at));
-    if (high == n) {
-      out.append(text.substr(at));
-      break;
-    }
-    const size_t run_end = high > at ? high - 1 : at;
-    out.append(text.substr(at, run_end - at));
-    at = run_end;
-    const unsigned char b = static_cast<unsigned char>(text[at]);
-    const text_char first = decode_char(text.substr(at));
-    if (!first.valid) {
-      add(byte_ids_[b]);
-      ++at;
-      continue;
-    }
-    const size_t end = segment_end(text, at, first.size);
-    if (b < 0x80 && end == at + 1) {
-      out += static_cast<char>(b);
-    } else {
-      split_segment(text.substr(at, end - at), add);
-    }
-    at = end;
-  }
-  return coded;
+  return walk(
+      text, [&](std::string_view run) { out.append(run); },
+      [&](char_ids ids) {
+        unsigned char code = 0;
+        if (!code_of(ids, code)) return false;
+        out += static_cast<char>(code);
+        return true;
+      });
 }
 
 }  // namespace catlog

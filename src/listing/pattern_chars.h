@@ -62,8 +62,14 @@ class pattern_chars {
   bool joins(char32_t c) const;
   // The end of the segment that begins at `at`, a valid code point.
   size_t segment_end(std::string_view text, size_t at, size_t first_size) const;
+  // The characters of `segment` to `add`; false when `add` stopped it.
   template <typename Add>
-  void split_segment(std::string_view segment, Add add) const;
+  bool split_segment(std::string_view segment, Add add) const;
+  // Walks `text` as characters: runs of ASCII characters that take no marks
+  // go to `ascii` as they stand, every other character to `add` by its
+  // literal numbers. `add` returns false to stop the walk, and so does walk.
+  template <typename Ascii, typename Add>
+  bool walk(std::string_view text, Ascii ascii, Add add) const;
   bool code_of(char_ids ids, unsigned char& code) const;
 
   std::vector<unit> units_;

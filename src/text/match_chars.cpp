@@ -13,9 +13,7 @@ bool is_wildcard(char c) { return c == '*' || c == '?'; }
 void describe(match_char& c, const std::u32string& code) {
   c.key.clear();
   for (char32_t u : code) c.key += simple_fold(u);
-  std::string utf8;
-  for (char32_t u : code) append_utf8(utf8, u);
-  const std::u32string decomposed = to_nfd(utf8);
+  const std::u32string decomposed = to_nfd(to_utf8(code));
   c.bare = code.size() == 1 && decomposed.size() == 1;
   if (decomposed.size() < 2 || is_mark(decomposed[0])) return;
   for (size_t i = 1; i < decomposed.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/ascii.h"
@@ -133,14 +134,8 @@ int char_columns(const text_char& c) {
 }
 
 size_t text_columns(std::string_view text) {
-  // Lists are mostly ASCII, and the list writer measures every title.
-  if (is_ascii(text)) return text.size();
   size_t columns = 0;
-  while (!text.empty()) {
-    const text_char c = decode_char(text);
-    columns += static_cast<size_t>(char_columns(c));
-    text.remove_prefix(c.size);
-  }
+  fit_columns(text, SIZE_MAX, columns);
   return columns;
 }
 
