@@ -51,7 +51,7 @@ int catalogue_job(std::string_view list_path, file_system& fs, console& con,
       ++songs;
       bytes += s->size;
     }
-    progress.finish(songs, bytes, list_path, cat.unreportable_names);
+    progress.finish(songs, bytes, cat.folders, list_path, cat.unreportable_names);
   }
   return scanned == scan_outcome::complete ? exit_done : exit_failed;
 }

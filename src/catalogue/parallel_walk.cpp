@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,7 +36,11 @@ namespace {
 class split_walk {
  public:
   split_walk(catalogue& cat, file_system& fs, console& con, unsigned threads)
-      : cat_(cat), fs_(fs), con_(con), threads_(threads), planner_(cat.memory, first_, fs) {
+      : cat_(cat),
+        fs_(fs),
+        con_(con),
+        threads_(threads),
+        planner_(cat.memory, first_, fs, entered_) {
     planner_.show_progress_on(cat.progress);
   }
 
@@ -43,25 +48,46 @@ class split_walk {
     plan(prefix);
     if (start_error) *start_error = planner_.start_error();
     walk_subtrees();
-    if (entered_twice()) {
-      // Links led two stretches into one directory. Which of them arrives
-      // first in walk order is only known now; the walk on one thread knows
-      // it as it goes, so it does the tree again, and what the stretches
-      // found is dropped. Links that lead back into the tree are rare.
+    if (!settle()) {
+      // A branch that took a directory over could not walk all of it (a
+      // path too long from there, a failure), so what the walk on one thread
+      // finds is not known from the pieces: that walk does the tree again.
+      // Only links into a tree and a tree that changes under the walk lead
+      // here.
       findings again;
-      walker(cat_.memory, again, fs_).show_progress_on(cat_.progress).run(prefix);
+      entered_dirs entered;
+      walker(cat_.memory, again, fs_, entered).show_progress_on(cat_.progress).run(prefix);
+      cat_.folders += entered.size();
       return join_findings(again, cat_, person, con_);
     }
+    cat_.folders += entered_.size();
     return join(person);
   }
 
  private:
   // A directory the planner has read: what its subdirectories need to be
   // opened and walked. Its search closes when its last subtree is done.
+  //
+  // What the join needs to know of a laid-out directory outlives its search:
+  // whether a branch earlier in walk order took it, or one above it, over.
+  struct laid_out_mark {
+    dir_claim* claim;
+    std::shared_ptr<const laid_out_mark> up;  // the directory it was found in
+
+    bool lost() const {
+      for (const laid_out_mark* d = this; d; d = d->up.get()) {
+        if (d->claim->lost.load(std::memory_order_relaxed)) return true;
+      }
+      return false;
+    }
+  };
+  using mark_ptr = std::shared_ptr<const laid_out_mark>;
+
   struct laid_out_dir {
     std::shared_ptr<dir_search> search;
     std::string path;
-    std::vector<dir_id> branch;  // down to and with this directory
+    walk_route route;
+    mark_ptr mark;
   };
 
   // One subdirectory (`entry`, found in `parent`), and then what the planner
@@ -73,6 +99,14 @@ class split_walk {
     findings after;                        // songs of the parent after it
     std::shared_ptr<laid_out_dir> parent;  // set until walked or laid out
     dir_entry entry;
+    walk_route route;                            // of the subdirectory
+    mark_ptr in;      // where it was found
+    mark_ptr opened;  // when laid out rather than walked
+
+    // Nothing of a piece counts once the directory it lies in was taken
+    // over; what it found in its subdirectory does not once that was.
+    bool after_lost() const { return in && in->lost(); }
+    bool found_lost() const { return opened ? opened->lost() : after_lost(); }
   };
 
   using piece_list = std::list<piece>;
@@ -83,43 +117,53 @@ class split_walk {
     planner_.find_into(pieces_.back().found);
     std::shared_ptr<dir_search> top = planner_.open_prefix(prefix);
     if (!top) return false;
-    lay_out(std::move(top), planner_.path(), {}, pieces_.end());
+    pieces_.back().opened = lay_out(std::move(top), planner_.path(), nullptr, pieces_.end());
     if (planner_.failed()) stopped_ = true;
     const size_t enough = size_t{16} * threads_;
     while (!stopped_ && !waiting_.empty() && waiting_.size() < enough) {
       piece_list::iterator at = waiting_.front();
       waiting_.pop_front();
       std::shared_ptr<laid_out_dir> parent = std::move(at->parent);
+      if (at->after_lost()) continue;  // taken over: its piece will not count
       // The parent's songs after this subdirectory come after all of it.
       piece_list::iterator rest = pieces_.emplace(std::next(at));
       rest->after = std::move(at->after);
       at->after = findings{};
       planner_.find_into(at->found);
       planner_.set_path(parent->path);
+      planner_.route() = at->route;
       std::shared_ptr<dir_search> search = planner_.open_subdir(*parent->search, at->entry);
-      if (search) lay_out(std::move(search), planner_.path(), parent->branch, rest);
+      if (search) at->opened = lay_out(std::move(search), planner_.path(), parent->mark, rest);
       // A failure of the job: nothing after it in walk order counts.
       if (planner_.failed()) stopped_ = true;
     }
     return true;
   }
 
-  // Lays out the directory `search` reads, at `path` below the directories
-  // of `branch`: its songs before its first subdirectory go where the
+  // Lays out the directory `search` reads, at `path` and planner_.route(),
+  // found in `up`: its songs before its first subdirectory go where the
   // planner is finding now, its subdirectories become pieces in front of
-  // `before`.
-  void lay_out(std::shared_ptr<dir_search> search, const std::string& path,
-               std::vector<dir_id> branch, piece_list::iterator before) {
-    if (!planner_.enter_once(*search)) return;
-    branch.push_back(search->directory_id());
-    auto dir =
-        std::make_shared<laid_out_dir>(laid_out_dir{std::move(search), path, std::move(branch)});
+  // `before`. nullptr when an earlier branch holds the directory.
+  mark_ptr lay_out(std::shared_ptr<dir_search> search, const std::string& path, mark_ptr up,
+                   piece_list::iterator before) {
+    dir_claim* claim = planner_.enter_once(*search);
+    if (!claim) return nullptr;
+    auto mark = std::make_shared<const laid_out_mark>(laid_out_mark{claim, std::move(up)});
+    claim->laid_out = mark.get();
+    marks_.push_back(mark);
+    auto dir = std::make_shared<laid_out_dir>(
+        laid_out_dir{std::move(search), path, planner_.route(), mark});
     dir_entry entry;
+    uint32_t returned = 0;
     while (dir->search->find_next(entry)) {
+      ++returned;
       if ((entry.attrib & attr_directory) && entry.name != "." && entry.name != "..") {
         piece_list::iterator sub = pieces_.emplace(before);
         sub->parent = dir;
+        sub->in = dir->mark;
         sub->entry = entry;
+        sub->route = dir->route;
+        sub->route.push_back(returned);
         waiting_.push_back(sub);
         planner_.find_into(sub->after);
       }
@@ -128,41 +172,42 @@ class split_walk {
         pieces_.erase(before, pieces_.end());
         waiting_.clear();
         stopped_ = true;
-        return;
+        return mark;
       }
     }
     planner_.check_search(*dir->search);
+    return mark;
   }
 
   void walk_subtrees() {
     for (piece& p : pieces_) {
-      if (p.parent) todo_.push_back(&p);
+      if (p.parent && !p.after_lost()) todo_.push_back(&p);
     }
     if (todo_.empty()) return;
     limit_ = cat_.memory.available();
     size_t wanted = std::min<size_t>(threads_, todo_.size());
     memory_.resize(wanted);
     for (auto& m : memory_) m = std::make_unique<arena>();
-    entered_logs_.resize(wanted);
     std::vector<std::jthread> helpers;
     for (size_t i = 1; i < wanted; ++i) {
       try {
-        helpers.emplace_back([this, i] { take_subtrees(*memory_[i], entered_logs_[i]); });
+        helpers.emplace_back([this, i] { take_subtrees(*memory_[i]); });
       } catch (const std::system_error&) {
         break;  // fewer threads do the same work
       }
     }
-    take_subtrees(*memory_[0], entered_logs_[0]);
+    take_subtrees(*memory_[0]);
   }
 
   // Walks waiting subtrees in list order until there are none left, or none
   // that could still count: a subtree after one that ran out of memory.
-  void take_subtrees(arena& memory, std::vector<uint64_t>& entered) {
+  void take_subtrees(arena& memory) {
     for (;;) {
       size_t i = next_.fetch_add(1);
       if (i >= todo_.size() || i > failed_at_.load()) return;
       piece& p = *todo_[i];
-      walk_subtree(p, memory, entered);
+      if (p.after_lost()) continue;  // taken over since it was laid out
+      walk_subtree(p, memory);
       if (p.found.outcome == scan_outcome::failed) {
         size_t seen = failed_at_.load();
         while (i < seen && !failed_at_.compare_exchange_weak(seen, i)) {
@@ -171,15 +216,14 @@ class split_walk {
     }
   }
 
-  void walk_subtree(piece& p, arena& memory, std::vector<uint64_t>& entered) {
+  void walk_subtree(piece& p, arena& memory) {
     try {
       // Whether a subtree runs out of memory does not depend on what the
       // other threads took: each may take what the catalogue had left.
-      walker w(memory, p.found, fs_);
+      walker w(memory, p.found, fs_, entered_);
       w.show_progress_on(cat_.progress);
       w.limit_songs_to(limit_);
-      w.record_entered(entered);
-      w.walk_below(*p.parent->search, p.entry, p.parent->path, p.parent->branch);
+      w.walk_below(*p.parent->search, p.entry, p.parent->path, p.route);
     } catch (const std::bad_alloc&) {
       p.found.out_of_memory = true;
       p.found.outcome = scan_outcome::failed;
@@ -187,30 +231,55 @@ class split_walk {
     p.parent.reset();
   }
 
-  // True when two stretches entered the same directory: the planner and a
-  // thread, or two threads (a walker never enters one twice itself). Their
-  // fingerprints are sorted rather than hashed, so that a wide tree costs no
-  // table beside its logs.
-  bool entered_twice() {
-    if (entered_logs_.empty()) return false;  // no thread walked
-    size_t total = planner_.entered().size();
-    for (const auto& log : entered_logs_) total += log.size();
-    std::vector<uint64_t> all;
-    all.reserve(total);
-    planner_.entered().for_each([&](dir_id id) { all.push_back(dir_fingerprint(id)); });
-    for (auto& log : entered_logs_) {
-      all.insert(all.end(), log.begin(), log.end());
-      std::vector<uint64_t>().swap(log);
+  // Cuts out of the pieces what branches found in directories that a branch
+  // earlier in walk order took over. False when that leaves a directory
+  // walked by no branch that counts, or a walk that stopped for a failure
+  // inside a stretch that no longer counts.
+  bool settle() {
+    std::unordered_map<const findings*, std::vector<const dir_claim*>> lost;
+    entered_.for_each_lost([&](const dir_claim& claim) {
+      if (!claim.laid_out) lost[claim.found].push_back(&claim);
+    });
+    std::unordered_map<const findings*, const piece*> piece_of;
+    for (const piece& p : pieces_) piece_of[&p.found] = &p;
+    bool whole = true;
+    entered_.for_each_holder([&](const dir_claim& claim) {
+      if (claim.laid_out) {
+        if (static_cast<const laid_out_mark*>(claim.laid_out)->lost()) whole = false;
+        return;
+      }
+      auto p = piece_of.find(claim.found);
+      if (p == piece_of.end() || p->second->found_lost()) {
+        whole = false;
+        return;
+      }
+      auto cuts = lost.find(claim.found);
+      if (cuts == lost.end()) return;
+      for (const dir_claim* cut : cuts->second) {
+        if (cut->number < claim.number && claim.number <= cut->end_number) whole = false;
+      }
+    });
+    if (!whole) return false;
+    for (auto& [found, claims] : lost) {
+      if (found->outcome == scan_outcome::failed) return false;
     }
-    std::sort(all.begin(), all.end());
-    return std::adjacent_find(all.begin(), all.end()) != all.end();
+    for (const piece& p : pieces_) {
+      if ((p.found_lost() && p.found.outcome == scan_outcome::failed) ||
+          (p.after_lost() && p.after.outcome == scan_outcome::failed)) {
+        return false;
+      }
+    }
+    for (auto& [found, claims] : lost) cut_lost_stretches(*const_cast<findings*>(found), claims);
+    return true;
   }
 
   scan_outcome join(people& person) {
     for (auto& m : memory_) cat_.memory.adopt(*m);
     scan_outcome outcome = scan_outcome::complete;
     for (piece& p : pieces_) {
+      if (p.after_lost()) continue;
       for (findings* f : {&p.found, &p.after}) {
+        if (f == &p.found && p.found_lost()) continue;
         outcome = worse(outcome, join_findings(*f, cat_, person, con_));
         if (outcome == scan_outcome::failed) return outcome;
       }
@@ -223,13 +292,14 @@ class split_walk {
   console& con_;
   unsigned threads_;
   findings first_;  // only until the first piece takes over
+  entered_dirs entered_;
+  std::vector<mark_ptr> marks_;  // every laid-out directory's, for the join
   walker planner_;
   piece_list pieces_;
   std::deque<piece_list::iterator> waiting_;  // subtrees not yet laid out, top first
   bool stopped_ = false;
   std::vector<piece*> todo_;
   std::vector<std::unique_ptr<arena>> memory_;       // one per thread
-  std::vector<std::vector<uint64_t>> entered_logs_;  // what each thread entered
   size_t limit_ = 0;
   std::atomic<size_t> next_{0};
   std::atomic<size_t> failed_at_{static_cast<size_t>(-1)};

@@ -82,12 +82,11 @@ void scan_progress::clear() {
   erase();
 }
 
-void scan_progress::finish(uint64_t songs, uint64_t bytes, std::string_view list_path,
-                           uint64_t skipped_names) {
+void scan_progress::finish(uint64_t songs, uint64_t bytes, uint64_t folders,
+                           std::string_view list_path, uint64_t skipped_names) {
   if (width_ == 0) return;
   std::lock_guard<std::mutex> hold(lock_);
   erase();
-  const uint64_t folders = folders_.load();
   terminal_.err(with_thousands(songs) + (songs == 1 ? " song, " : " songs, ") +
                 readable_size(bytes) + ", in " + with_thousands(folders) +
                 (folders == 1 ? " folder" : " folders") + "; list written to " +

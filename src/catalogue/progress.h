@@ -41,8 +41,10 @@ class scan_progress {
 
   // Replaces the status line by the summary of a written list:
   // "12,345 songs, 61.2 GB, in 3 folders; list written to list.txt", and
-  // when the walk left names out, "; 2 names skipped".
-  void finish(uint64_t songs, uint64_t bytes, std::string_view list_path,
+  // when the walk left names out, "; 2 names skipped". The walk's own count
+  // of folders is the one shown: the status line may have counted a folder
+  // that two branches entered twice.
+  void finish(uint64_t songs, uint64_t bytes, uint64_t folders, std::string_view list_path,
               uint64_t skipped_names = 0);
 
   // Takes the status line away (after a failed job).

@@ -36,7 +36,7 @@ TEST(ScanProgress, NothingExtraWhenNotATerminal) {
     progress.song_found();
   }
   progress.output().err("an error\n");
-  progress.finish(5, 5000, "list.txt");
+  progress.finish(5, 5000, 5, "list.txt");
   EXPECT_EQ(con.err_text, "an error\n");
   EXPECT_EQ(con.out_text, "");
 }
@@ -69,7 +69,7 @@ TEST(ScanProgress, OneLineUpdatedAtMostTenTimesASecondThenTheSummary) {
   clock.at += 1s;
   progress.folder_entered("C:\\Z\\");
   con.err_text.clear();
-  progress.finish(12345, 61'200'000'000, "list.txt");
+  progress.finish(12345, 61'200'000'000, 5, "list.txt");
   EXPECT_EQ(con.err_text, "\r" + std::string(25, ' ') +
                               "\r12,345 songs, 61.2 GB, in 5 folders; list written to list.txt\n");
 }

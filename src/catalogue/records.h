@@ -52,6 +52,8 @@ struct catalogue {
   int32_t namelength = 0;
   // Names the walk left out for a backslash or a control byte.
   uint64_t unreportable_names = 0;
+  // Folders the walks entered, each once per configured prefix.
+  uint64_t folders = 0;
   // Where the walk shows how far it got to a person watching, when set.
   scan_progress* progress = nullptr;
 };

@@ -15,8 +15,10 @@ scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, fi
   if (threads > 1 && entries_lie_below(prefix))
     return parallel_walk(cat, person, prefix, fs, con, threads, start_error);
   findings found;
-  walker walk(cat.memory, found, fs);
+  entered_dirs entered;
+  walker walk(cat.memory, found, fs, entered);
   walk.show_progress_on(cat.progress).run(prefix);
+  cat.folders += entered.size();
   if (start_error) *start_error = walk.start_error();
   return join_findings(found, cat, person, con);
 }

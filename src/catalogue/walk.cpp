@@ -5,7 +5,6 @@
 #include <string>
 
 #include "catalogue/progress.h"
-#include "catalogue/seeded_hash.h"
 #include "platform/ascii.h"
 #include "text/unicode.h"
 
@@ -15,11 +14,6 @@ bool entries_lie_below(std::string_view prefix) {
   if (prefix.empty()) return false;
   char last = prefix.back();
   return last == '\\' || last == '/' || (prefix.size() == 2 && prefix[1] == ':');
-}
-
-uint64_t dir_fingerprint(dir_id id) {
-  static const uint64_t seed = run_seed();
-  return mix64(mix64(id.first ^ seed) + id.second);
 }
 
 bool describes_the_tree(int error) {
@@ -56,8 +50,8 @@ scan_outcome join_findings(findings& found, catalogue& cat, people& person, cons
   return found.outcome;
 }
 
-walker::walker(arena& memory, findings& found, file_system& fs)
-    : memory_(memory), found_(&found), fs_(fs) {
+walker::walker(arena& memory, findings& found, file_system& fs, entered_dirs& entered)
+    : memory_(memory), found_(&found), fs_(fs), entered_(entered) {
   path_.reserve(max_prefix_length + 260);
 }
 
@@ -90,18 +84,27 @@ std::unique_ptr<dir_search> walker::open_prefix(std::string_view prefix) {
 }
 
 void walker::walk_below(dir_search& parent, const dir_entry& subdir, std::string_view path,
-                        const std::vector<dir_id>& branch) {
+                        const walk_route& route) {
   path_.assign(path);
-  for (const dir_id& above : branch) entered_.insert(above);
+  route_ = route;
   enter(parent, subdir);
 }
 
-bool walker::enter_once(const dir_search& search) {
-  const dir_id id = search.directory_id();
-  if (!entered_.insert(id)) return false;
-  if (entered_log_) entered_log_->push_back(dir_fingerprint(id));
+dir_claim* walker::enter_once(const dir_search& search) {
+  dir_claim* claim = entered_.enter(search.directory_id(), route_);
+  if (!claim) return nullptr;
+  claim->found = found_;
+  claim->first_song = found_->songs;
+  claim->first_report = found_->reports ? found_->reports->size() : 0;
+  claim->number = ++found_->claims;
   if (progress_) progress_->folder_entered(path_);
-  return true;
+  return claim;
+}
+
+void walker::close_claim(dir_claim& claim) const {
+  claim.end_song = found_->songs;
+  claim.end_report = found_->reports ? found_->reports->size() : 0;
+  claim.end_number = found_->claims;
 }
 
 void walker::check_search(const dir_search& search) {
@@ -114,7 +117,7 @@ void walker::check_search(const dir_search& search) {
     found_->reports->push_back({path_ + ": " + std::to_string(skipped) +
                                     (skipped == 1 ? " name" : " names") +
                                     " skipped, holding a backslash or a control character",
-                                0});
+                                0, scan_outcome::complete, skipped});
   }
 }
 
@@ -160,6 +163,7 @@ bool walker::add_song(const dir_entry& entry) {
   s->size = entry.size;
   s->next = found_->newest;
   found_->newest = s;
+  ++found_->songs;
   if (!found_->oldest) found_->oldest = s;
   const size_t columns = ascii ? text.size() : text_columns(text);
   if (columns > static_cast<uint32_t>(found_->namelength))
@@ -168,11 +172,24 @@ bool walker::add_song(const dir_entry& entry) {
 }
 
 void walker::walk(dir_search& search) {
-  if (!enter_once(search)) return;
+  dir_claim* claim = enter_once(search);
+  if (!claim) return;
+  walk_entries(search, *claim);
+  close_claim(*claim);
+}
+
+void walker::walk_entries(dir_search& search, const dir_claim& claim) {
   dir_entry entry;
+  uint32_t returned = 0;
   while (search.find_next(entry)) {
+    ++returned;
+    // A branch earlier in walk order has taken this directory over: what
+    // this one finds here will not count.
+    if (claim.lost.load(std::memory_order_relaxed)) return;
     if ((entry.attrib & attr_directory) && entry.name != "." && entry.name != "..") {
+      route_.push_back(returned);
       enter(search, entry);
+      route_.pop_back();
       if (found_->outcome == scan_outcome::failed) return;
     }
     if (is_song_name(entry.name) && !add_song(entry)) return;
@@ -206,8 +223,69 @@ void walker::report_problem(int error) {
 
 void walker::report(int error, scan_outcome outcome) {
   if (!found_->reports) found_->reports = std::make_unique<std::vector<scan_report>>();
-  found_->reports->push_back({path_, error});
+  found_->reports->push_back({path_, error, outcome});
   found_->outcome = worse(found_->outcome, outcome);
+}
+
+}  // namespace catlog
+
+namespace catlog {
+
+void cut_lost_stretches(findings& found, std::vector<const dir_claim*> lost) {
+  // The outermost claims first: a claim inside one already cut is passed by.
+  std::sort(lost.begin(), lost.end(),
+            [](const dir_claim* a, const dir_claim* b) { return a->number < b->number; });
+  std::vector<const dir_claim*> outer;
+  for (const dir_claim* claim : lost) {
+    if (outer.empty() || claim->number > outer.back()->end_number) outer.push_back(claim);
+  }
+  // The chain runs from the newest song back: walk it from the last
+  // stretch to the first.
+  song* kept_newest = nullptr;
+  song* kept_oldest = nullptr;
+  int32_t namelength = 0;
+  uint64_t index = found.songs;
+  auto stretch = outer.rbegin();
+  for (song* s = found.newest; s;) {
+    song* older = s->next;
+    --index;
+    while (stretch != outer.rend() && index < (*stretch)->first_song) ++stretch;
+    const bool cut =
+        stretch != outer.rend() && index >= (*stretch)->first_song && index < (*stretch)->end_song;
+    if (!cut) {
+      if (kept_oldest) {
+        kept_oldest->next = s;
+      } else {
+        kept_newest = s;
+      }
+      kept_oldest = s;
+      const std::string_view title(s->title);
+      const size_t columns = is_ascii(title) ? title.size() : text_columns(title);
+      namelength = std::max(namelength, static_cast<int32_t>(columns));
+    }
+    s = older;
+  }
+  if (kept_oldest) kept_oldest->next = nullptr;
+  found.newest = kept_newest;
+  found.oldest = kept_oldest;
+  found.namelength = namelength;
+  found.songs = 0;
+  for (const song* s = kept_newest; s; s = s->next) ++found.songs;
+
+  found.outcome = scan_outcome::complete;
+  found.unreportable_names = 0;
+  if (!found.reports) return;
+  std::vector<scan_report> kept;
+  auto cut_at = outer.begin();
+  for (size_t i = 0; i < found.reports->size(); ++i) {
+    while (cut_at != outer.end() && i >= (*cut_at)->end_report) ++cut_at;
+    if (cut_at != outer.end() && i >= (*cut_at)->first_report) continue;
+    scan_report& r = (*found.reports)[i];
+    found.outcome = worse(found.outcome, r.outcome);
+    found.unreportable_names += r.skipped_names;
+    kept.push_back(std::move(r));
+  }
+  *found.reports = std::move(kept);
 }
 
 }  // namespace catlog

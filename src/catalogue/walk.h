@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/dir_set.h"
+#include "catalogue/entered_dirs.h"
 #include "catalogue/records.h"
 #include "catalogue/scanner.h"
 #include "platform/console.h"
@@ -30,10 +30,13 @@ inline constexpr uint8_t scan_mask = attr_readonly | attr_directory | attr_archi
 bool entries_lie_below(std::string_view prefix);
 
 // A problem with one entry: "message: error text", or `message` alone when
-// `error` is 0.
+// `error` is 0; what it does to the outcome, and how many names it says were
+// skipped.
 struct scan_report {
   std::string message;
   int error;
+  scan_outcome outcome = scan_outcome::complete;
+  uint64_t skipped_names = 0;
 };
 
 // What one stretch of the walk found, in the order found. The songs are a
@@ -50,12 +53,14 @@ struct findings {
   // (reported per folder, and counted for the summary).
   uint64_t unreportable_names = 0;
   scan_outcome outcome = scan_outcome::complete;
+  uint64_t songs = 0;   // how many were found, the chain's length
+  uint64_t claims = 0;  // how many directories were entered into it (dir_claim::number)
 };
 
-// A directory's identity in eight bytes, under the run's seed: two
-// directories share one by chance only, and then a parallel walk merely walks
-// again on one thread.
-uint64_t dir_fingerprint(dir_id id);
+// Cuts the stretches of `found` that `lost` claims filled (entered_dirs.h):
+// their songs, reports and skipped names, and the name length and outcome
+// they gave. Claims may lie inside each other.
+void cut_lost_stretches(findings& found, std::vector<const dir_claim*> lost);
 
 // Whether an error from a directory describes the tree (a folder that may
 // not be read, a name too long, a folder that is not there), which is
@@ -73,10 +78,10 @@ scan_outcome join_findings(findings& found, catalogue& cat, people& person, cons
 // entry's name, recurses and cuts it off again, so a level costs a directory
 // entry and a search, never a copy of the whole path. Each directory is
 // entered once, however many links lead to it: the first arrival in walk
-// order wins.
+// order wins (entered_dirs.h), also when other walkers share `entered`.
 class walker {
  public:
-  walker(arena& memory, findings& found, file_system& fs);
+  walker(arena& memory, findings& found, file_system& fs, entered_dirs& entered);
 
   // Walks the whole tree under `prefix`; false when its search could not
   // start (reported).
@@ -88,23 +93,20 @@ class walker {
   std::unique_ptr<dir_search> open_prefix(std::string_view prefix);
   int start_error() const { return start_error_; }
 
-  // Walks `subdir`, found by `parent`'s search under `path`, below the
-  // directories of `branch`, as the walk of the whole tree would (but for
-  // directories other stretches entered: see record_entered).
+  // Walks `subdir`, found by `parent`'s search under `path` at `route`, as
+  // the walk of the whole tree would.
   void walk_below(dir_search& parent, const dir_entry& subdir, std::string_view path,
-                  const std::vector<dir_id>& branch);
+                  const walk_route& route);
 
-  // Marks the directory `search` reads as entered; false when it was
-  // already, and the walk passes it by.
-  bool enter_once(const dir_search& search);
+  // Claims the directory `search` reads, reached by route(); nullptr when a
+  // branch earlier in walk order holds it, and the walk passes it by. The
+  // claim's stretch starts here; close_claim ends it.
+  dir_claim* enter_once(const dir_search& search);
+  void close_claim(dir_claim& claim) const;
 
-  // Appends the fingerprint (dir_fingerprint) of each directory it enters,
-  // not those given above it, to `log`, so that a parallel walk can tell
-  // whether two stretches entered one.
-  void record_entered(std::vector<uint64_t>& log) { entered_log_ = &log; }
-
-  // Every directory this walker entered, or was given above it.
-  dir_set& entered() { return entered_; }
+  // The route of the directory being walked; the parallel walk sets it
+  // before it opens a directory.
+  walk_route& route() { return route_; }
 
   // Tells `progress` (when set) of each directory entered and song found.
   walker& show_progress_on(scan_progress* progress) {
@@ -139,6 +141,7 @@ class walker {
 
  private:
   void walk(dir_search& search);
+  void walk_entries(dir_search& search, const dir_claim& claim);
   void enter(dir_search& parent, const dir_entry& subdir);
   bool prefix_fits();
   void search_failed(int error);
@@ -153,8 +156,8 @@ class walker {
   size_t song_bytes_ = 0;
   std::string path_;
   int start_error_ = 0;
-  dir_set entered_;
-  std::vector<uint64_t>* entered_log_ = nullptr;
+  entered_dirs& entered_;
+  walk_route route_;
   scan_progress* progress_ = nullptr;
 };
 

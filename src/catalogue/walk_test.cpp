@@ -30,7 +30,8 @@ TEST(Walker, ASongTakesItsRecordAndTitleFromTheBudget) {
       fs.add_file("C:\\M\\" + c.name, 1);
       arena memory;
       findings found;
-      walker w(memory, found, fs);
+      entered_dirs entered;
+      walker w(memory, found, fs, entered);
       w.limit_songs_to(budget);
       ASSERT_TRUE(w.run("C:\\M\\")) << c.what;
       const bool fits = budget > sizeof(song) + c.title_bytes;
