@@ -6,6 +6,7 @@
 
 #include "catalogue/progress.h"
 #include "platform/ascii.h"
+#include "platform/errors.h"
 #include "text/unicode.h"
 
 namespace catlog {
@@ -24,6 +25,8 @@ bool describes_the_tree(int error) {
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
+    case error_kernel_file_system:
+    case error_moved_during_walk:
       return true;
     default:
       return false;
@@ -136,7 +139,7 @@ std::unique_ptr<dir_search> walker::open_subdir(dir_search& parent, const dir_en
     search = fs_.find_first(path_, scan_mask, error);
     path_.resize(prefix_length);
   }
-  if (!search) search_failed(error);
+  if (!search) search_failed(error, below);
   return search;
 }
 
@@ -212,8 +215,14 @@ bool walker::prefix_fits() {
   return false;
 }
 
-void walker::search_failed(int error) {
-  if (error == ENOENT || error == ENOTDIR) return;
+void walker::search_failed(int error, bool below) {
+  if (error == ENOENT || error == ENOTDIR) {
+    // Looked up by name ("C:\MP3" and "MP3X" make C:\MP3MP3X\), the folder
+    // may never have been there. Opened from the entry its parent's search
+    // just returned, it went away while the walk ran.
+    if (!below) return;
+    error = error_moved_during_walk;
+  }
   report_problem(error);
 }
 

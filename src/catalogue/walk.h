@@ -144,7 +144,7 @@ class walker {
   void walk_entries(dir_search& search, const dir_claim& claim);
   void enter(dir_search& parent, const dir_entry& subdir);
   bool prefix_fits();
-  void search_failed(int error);
+  void search_failed(int error, bool below);
   void report_problem(int error);
   // Reports `error` for the directory `path()` names, with `outcome`.
   void report(int error, scan_outcome outcome);

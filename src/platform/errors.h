@@ -15,6 +15,14 @@ inline constexpr int error_not_regular_file = 0x10001;
 // its ASCII is a NUL, which the line reader takes for the end of the text.
 inline constexpr int error_utf16_text = 0x10002;
 
+// A folder lies on a file system that shows the kernel's own state (proc,
+// sysfs and the like), not files: a walk does not enter it.
+inline constexpr int error_kernel_file_system = 0x10003;
+
+// A folder the walk had just listed was gone, or another, when it came to
+// open it: it was moved or removed while the walk ran.
+inline constexpr int error_moved_during_walk = 0x10004;
+
 // The text of `errnum` for the error report.
 std::string error_text(int errnum);
 

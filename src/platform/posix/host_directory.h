@@ -27,6 +27,11 @@ int open_directory_for_lookup(int dir_fd, const char* name);
 // The same for a path.
 int open_directory_for_lookup(const char* path);
 
+// True when the directory open as `dir_fd` lies on a file system that shows
+// the kernel's own state (proc, sysfs, cgroup, debugfs and the like) rather
+// than files: a walk does not go in, as locate's databases prune them.
+bool is_kernel_file_system(int dir_fd);
+
 // Opens a new file without a name in the directory `dir`, for writing, with
 // `mode`; a kill leaves nothing of it behind. -1 with errno set, EOPNOTSUPP
 // where the host or the directory's file system cannot.

@@ -55,6 +55,10 @@ int open_directory_for_lookup(int dir_fd, const char* name) {
 
 int open_directory_for_lookup(const char* path) { return ::open(path, lookup_flags); }
 
+// POSIX tells no file system's kind; the hosts it covers here mount their
+// kernel's state, if at all, where no music collection lies.
+bool is_kernel_file_system(int) { return false; }
+
 int open_unnamed_file(const char*, unsigned) {
   errno = EOPNOTSUPP;
   return -1;

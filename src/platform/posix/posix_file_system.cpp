@@ -211,11 +211,15 @@ class posix_search final : public dir_search {
  public:
   // Takes over `fd`, a readable directory just opened at `path`; nullptr with
   // `error` set when it cannot be searched. `parent_attrib`, when known, is
-  // the attribute byte of the directory above, reported for "..".
+  // the attribute byte of the directory above, reported for "..". `parent`,
+  // when given, is the search it was found in: the names are then read at
+  // the first find_next, so that a walk that has entered the directory
+  // already learns so from directory_id() before it reads a single name.
   static std::unique_ptr<posix_search> start(unique_fd fd, std::string path,
                                              std::string_view pattern, uint8_t mask,
                                              std::optional<file_id> drive_root,
                                              std::optional<uint8_t> parent_attrib,
+                                             const posix_search* parent,
                                              descriptor_budget& budget, int& error) {
     struct stat st;
     // Looking up "." needs search permission on the directory, which every
@@ -225,6 +229,12 @@ class posix_search final : public dir_search {
       error = errno;
       return nullptr;
     }
+    // Only a mount point can lead onto another file system.
+    const bool same_device = parent && parent->id_.first == static_cast<uint64_t>(st.st_dev);
+    if (!same_device && is_kernel_file_system(fd.get())) {
+      error = error_kernel_file_system;
+      return nullptr;
+    }
     auto search = std::unique_ptr<posix_search>(
         new posix_search(std::move(fd), std::move(path), pattern, mask, budget));
     search->id_ = id_of(st);
@@ -232,19 +242,45 @@ class posix_search final : public dir_search {
     search->parent_attrib_ = parent_attrib;
     search->drive_root_ = drive_root;
     if (drive_root == search->id_) search->dots_ = 2;
-    if (!search->read_names(pattern, error)) return nullptr;
-    search->keeps_descriptor_ = budget.take();
-    if (!search->keeps_descriptor_) search->fd_.reset();
+    if (!parent && !search->read(error)) return nullptr;
     return search;
   }
 
   ~posix_search() override {
     if (keeps_descriptor_) budget_.give_back();
   }
+
+  // Reads the names, and lets the descriptor go when the budget has none to
+  // spare: every entry then gets its status call now, through the
+  // descriptor, so that nothing is looked up by a path that may have come to
+  // name another directory since.
+  bool read(int& error) {
+    read_ = true;
+    if (!read_names(pattern_, error)) return false;
+    keeps_descriptor_ = budget_.take();
+    if (keeps_descriptor_) return true;
+    if (!parent_attrib_) {
+      struct stat st;
+      if (::fstatat(fd_.get(), "..", &st, 0) == 0) parent_attrib_ = attributes_of(st, false);
+      parent_gone_ = !parent_attrib_;
+    }
+    looked_at_.reserve(order_.size());
+    for (uint32_t at : order_) {
+      struct stat st;
+      if (look_at(names_.data() + at, st)) {
+        looked_at_.push_back({0, st.st_mode, st.st_size});
+      } else {
+        looked_at_.push_back({errno, 0, 0});
+      }
+    }
+    fd_.reset();
+    return true;
+  }
   posix_search(const posix_search&) = delete;
   posix_search& operator=(const posix_search&) = delete;
 
   bool find_next(dir_entry& entry) override {
+    if (!read_ && !read(error_)) return false;
     while (dots_ < 2) {
       const bool dot = dots_++ == 0;
       const char* name = dot ? "." : "..";
@@ -252,7 +288,7 @@ class posix_search final : public dir_search {
       std::optional<uint8_t> attrib = dot ? self_attrib_ : parent_attrib_;
       if (!attrib) {
         struct stat st;
-        if (!stat_entry(name, st)) continue;
+        if (parent_gone_ || !look_at(name, st)) continue;
         attrib = attributes_of(st, false);
       }
       entry.name = name;
@@ -261,9 +297,9 @@ class posix_search final : public dir_search {
       return true;
     }
     while (next_ < order_.size() && error_ == 0) {
-      const uint32_t at = order_[next_++];
-      if (fill(at, entry)) {
-        last_ = at;
+      const size_t position = next_++;
+      if (fill(position, entry)) {
+        last_ = order_[position];
         return true;
       }
     }
@@ -275,8 +311,14 @@ class posix_search final : public dir_search {
   std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
                                                int& error) override {
     std::string path = path_of(subdir.name.c_str());
-    unique_fd fd(fd_ ? ::openat(fd_.get(), subdir.name.c_str(), dir_flags)
-                     : ::open(path.c_str(), dir_flags));
+    unique_fd fd;
+    if (fd_) {
+      fd.reset(::openat(fd_.get(), subdir.name.c_str(), dir_flags));
+    } else if (unique_fd self = reopen(error)) {
+      fd.reset(::openat(self.get(), subdir.name.c_str(), dir_flags));
+    } else {
+      return nullptr;
+    }
     if (!fd) {
       error = errno;
       return nullptr;
@@ -285,8 +327,8 @@ class posix_search final : public dir_search {
     // ".." is this one, even across a mount point.
     std::optional<uint8_t> parent_attrib;
     if (is_plain_directory(subdir.name)) parent_attrib = self_attrib_;
-    return start(std::move(fd), std::move(path), "*.*", mask, drive_root_, parent_attrib, budget_,
-                 error);
+    return start(std::move(fd), std::move(path), "*.*", mask, drive_root_, parent_attrib, this,
+                 budget_, error);
   }
 
   uint64_t unreportable_names() const override { return unreportable_; }
@@ -311,10 +353,21 @@ class posix_search final : public dir_search {
     return path;
   }
 
-  // A status call on an entry, following links: relative to the open
-  // directory, or by path when the search let its descriptor go.
-  bool stat_entry(const char* name, struct stat& st) const {
-    return fd_ ? ::fstatat(fd_.get(), name, &st, 0) == 0 : ::stat(path_of(name).c_str(), &st) == 0;
+  // A status call on an entry, following links, relative to the open
+  // directory.
+  bool look_at(const char* name, struct stat& st) const {
+    return ::fstatat(fd_.get(), name, &st, 0) == 0;
+  }
+
+  // The directory opened again by its path, once the search has let its
+  // descriptor go; nullptr with `error` set when the path no longer leads to
+  // it: the directory was moved or removed.
+  unique_fd reopen(int& error) const {
+    unique_fd fd(::open(path_.c_str(), dir_flags));
+    struct stat st;
+    if (fd && ::fstat(fd.get(), &st) == 0 && id_of(st) == id_) return fd;
+    error = fd || errno == ENOENT || errno == ENOTDIR ? ENOENT : errno;
+    return unique_fd();
   }
 
   // Keeps the names the search can report and that match, leaving out those
@@ -373,11 +426,22 @@ class posix_search final : public dir_search {
   // One status call, following links; a name that has gone, or whose link
   // leads nowhere or nowhere we may look, is passed over. Any other failure
   // ends the search with its error.
-  bool fill(uint32_t at, dir_entry& entry) {
-    const char* name = names_.data() + at;
+  bool fill(size_t position, dir_entry& entry) {
+    const char* name = names_.data() + order_[position];
     struct stat st;
-    if (!stat_entry(name, st)) {
-      if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP && errno != EACCES) error_ = errno;
+    int failed = 0;
+    if (fd_) {
+      if (!look_at(name, st)) failed = errno;
+    } else {
+      const looked& l = looked_at_[position];
+      failed = l.error;
+      st.st_mode = l.mode;
+      st.st_size = l.size;
+    }
+    if (failed) {
+      if (failed != ENOENT && failed != ENOTDIR && failed != ELOOP && failed != EACCES) {
+        error_ = failed;
+      }
       return false;
     }
     const uint8_t attrib = attributes_of(st, name[0] == '.');
@@ -403,6 +467,16 @@ class posix_search final : public dir_search {
   int dots_ = 0;  // how many of "." and ".." are done
   std::string names_;
   std::vector<uint32_t> order_;
+  bool read_ = false;  // whether the names are read
+  // Without a descriptor: the status call of each entry in `order_`, made
+  // before the descriptor went.
+  struct looked {
+    int error;
+    mode_t mode;
+    off_t size;
+  };
+  std::vector<looked> looked_at_;
+  bool parent_gone_ = false;  // ".." could not be looked at
   size_t next_ = 0;
   uint32_t last_ = none;  // the entry find_next returned last
   int error_ = 0;
@@ -434,7 +508,7 @@ class posix_file_system final : public file_system {
     unique_fd fd = open_dirs(*where, where->components.size(), true, error, &path);
     if (!fd) return nullptr;
     return posix_search::start(std::move(fd), std::move(path), parts.pattern, mask,
-                               drive_root(where->drive), std::nullopt, budget_, error);
+                               drive_root(where->drive), std::nullopt, nullptr, budget_, error);
   }
 
   std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override {
