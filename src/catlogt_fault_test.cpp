@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catlogt.h"
+#include "platform/errors.h"
 #include "testing/memory_file_system.h"
 
 namespace catlog {
@@ -51,7 +52,7 @@ const std::string list_without_sub =
 const std::string search_header = "File to read list.txt, Max finds 10, Searchstring *song*\n";
 
 std::string report(const std::string& message, int error) {
-  return message + ": " + std::strerror(error) + "\n";
+  return message + ": " + error_text(error) + "\n";
 }
 
 std::unique_ptr<memory_file_system> make_tree() {
@@ -113,6 +114,12 @@ TEST(DriverFaults, EveryFaultIsReportedAndLosesNothing) {
       {"a folder cannot be read", job::catalogue,
        at(fault_point::search_start, "C:\\M\\Sub", EACCES), "", report("C:\\M\\Sub\\", EACCES),
        exit_failed, list_without_sub, older_found, true},
+      // Gone between its parent's listing and its opening: moved or removed
+      // while the walk ran, which is no reason to drop its songs in silence.
+      {"a folder moves during the walk", job::catalogue,
+       at(fault_point::search_start, "C:\\M\\Sub", ENOENT), "",
+       report("C:\\M\\Sub\\", error_moved_during_walk), exit_failed, list_without_sub,
+       older_found, true},
       {"no descriptors for a folder", job::catalogue,
        at(fault_point::search_start, "C:\\M\\Sub", EMFILE), "", report("C:\\M\\Sub\\", EMFILE),
        exit_failed, older_list, older_found, false},

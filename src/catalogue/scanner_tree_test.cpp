@@ -65,6 +65,24 @@ TEST_F(ScannerTree, FollowsLinksOnceAndSkipsWhatIsNoPlainFileOrDirectory) {
   EXPECT_EQ(r.sizes, (std::vector<uint64_t>{5, 3}));
 }
 
+// A link into /proc (or a drive mapped onto it) would walk the kernel's
+// state, without end. Such a folder is reported and not entered, on one
+// thread and on several.
+TEST_F(ScannerTree, DoesNotEnterAKernelFileSystem) {
+  if (!fs::is_directory("/proc/self")) GTEST_SKIP() << "no /proc here";
+  make_file(drive_ / "song.mp3");
+  fs::create_directory_symlink("/proc", drive_ / "proc");
+  for (unsigned threads : {1u, 4u}) {
+    result r = testing::run_scan(*files_, "D:\\", static_cast<size_t>(-1), threads);
+    EXPECT_EQ(r.err, "D:\\proc\\: A file system of the kernel's state, not of files\n") << threads;
+    EXPECT_EQ(r.outcome, scan_outcome::incomplete) << threads;
+    EXPECT_EQ(r.titles, std::vector<std::string>{"song.mp3"}) << threads;
+  }
+  result top = testing::run_scan(*files_, "D:\\proc\\");
+  EXPECT_EQ(top.err, "D:\\proc\\: A file system of the kernel's state, not of files\n");
+  EXPECT_TRUE(top.titles.empty());
+}
+
 TEST_F(ScannerTree, KeepsTheFullSizeOfAFileBeyondFourGibibytes) {
   const off_t size = (off_t{5} << 30) + 7;
   int fd = ::open((drive_ / "Big.MP3").c_str(), O_WRONLY | O_CREAT, 0644);

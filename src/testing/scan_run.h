@@ -16,10 +16,11 @@ struct scan_result {
   std::vector<std::string> titles;  // chain order: the last found first
   std::vector<uint64_t> sizes;
   int32_t namelength = 0;
+  uint64_t folders = 0;  // entered
   std::string err;  // what was reported on standard error
 };
 
 scan_result run_scan(file_system& fs, std::string_view prefix,
-                     size_t memory_limit = static_cast<size_t>(-1));
+                     size_t memory_limit = static_cast<size_t>(-1), unsigned threads = 1);
 
 }  // namespace catlog::testing

@@ -59,5 +59,52 @@ TEST(PosixSearchLimits, DeepWalkNeedsFewDescriptors) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// Past the descriptor budget a search holds no descriptor of its folder. A
+// folder moved away while it is searched, and another put at its path, must
+// neither cost the entries already listed nor lead into the other folder.
+TEST(PosixSearchLimits, SearchWithoutDescriptorKeepsToItsOwnFolder) {
+  testing::temp_dir dir;
+  for (const char* made : {"/music", "/music/a", "/music/b"}) {
+    ASSERT_EQ(::mkdir((dir.path() + made).c_str(), 0755), 0);
+  }
+  testing::write_file(dir / "music/a/old.mp3", "x");
+  testing::write_file(dir / "music/z.mp3", "x");
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // No descriptor to spare for a search once its names are read.
+    struct rlimit few = {17, 17};
+    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(2);
+    drive_map map;
+    map.root_of = [root = dir.path()](char) { return std::optional<std::string>(root); };
+    map.working_directory = dir.path();
+    auto fs = make_posix_file_system(map);
+    int error = 0;
+    auto music = fs->find_first("D:\\music\\*.*", 0x31, error);
+    if (!music) ::_exit(3);
+    dir_entry entry;
+    while (music->find_next(entry) && entry.name != "a") {
+    }
+    if (entry.name != "a") ::_exit(4);
+    const std::string root = dir.path();
+    if (::rename((root + "/music").c_str(), (root + "/moved").c_str()) != 0 ||
+        ::mkdir((root + "/music").c_str(), 0755) != 0 ||
+        ::mkdir((root + "/music/a").c_str(), 0755) != 0) {
+      ::_exit(5);
+    }
+    testing::write_file(root + "/music/a/other.mp3", "x");
+    // "a" is now another folder at the same path: not to be entered.
+    if (music->find_first_below(entry, 0x31, error) || error != ENOENT) ::_exit(6);
+    // The entries after it were listed before the move and are still there.
+    std::string rest;
+    while (music->find_next(entry)) rest += entry.name + " ";
+    ::_exit(rest == "b z.mp3 " && music->error() == 0 ? 0 : 7);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
+}
+
 }  // namespace
 }  // namespace catlog
