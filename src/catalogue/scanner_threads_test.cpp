@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,7 +42,89 @@ struct scan_result {
   scan_outcome outcome;
   std::vector<found_song> chain;
   int32_t namelength;
+  uint64_t folders;
   std::string err;
+};
+
+// Counts, for every directory, how many searches of it read its names: a
+// walk that merely opens a directory to find it entered already reads none.
+class counting_file_system final : public file_system {
+ public:
+  explicit counting_file_system(file_system& inner) : inner_(inner) {}
+
+  std::unique_ptr<dir_search> find_first(std::string_view text, uint8_t mask,
+                                         int& error) override {
+    return wrap(inner_.find_first(text, mask, error));
+  }
+  std::unique_ptr<byte_source> open_read(std::string_view path, int& error) override {
+    return inner_.open_read(path, error);
+  }
+  std::unique_ptr<output_file> create(std::string_view path, int& error) override {
+    return inner_.create(path, error);
+  }
+  bool remove(std::string_view path, int& error) override { return inner_.remove(path, error); }
+  unsigned search_threads() const override { return inner_.search_threads(); }
+  std::optional<std::string> host_path(std::string_view path, int& error) override {
+    return inner_.host_path(path, error);
+  }
+  const host_advice& advice() const override { return inner_.advice(); }
+
+  unsigned reads_of(std::pair<uint64_t, uint64_t> id) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return reads_[id];
+  }
+
+  // Holds back the opening of every entry called `name` until the directory
+  // `id` is being read (or a few seconds have passed).
+  void open_after(std::string name, std::pair<uint64_t, uint64_t> id) {
+    held_name_ = std::move(name);
+    wait_for_ = id;
+  }
+
+ private:
+  class search final : public dir_search {
+   public:
+    search(counting_file_system& owner, std::unique_ptr<dir_search> inner)
+        : owner_(owner), inner_(std::move(inner)) {}
+    bool find_next(dir_entry& entry) override {
+      if (!read_) {
+        read_ = true;
+        std::lock_guard<std::mutex> hold(owner_.lock_);
+        ++owner_.reads_[inner_->directory_id()];
+        owner_.read_.notify_all();
+      }
+      return inner_->find_next(entry);
+    }
+    int error() const override { return inner_->error(); }
+    std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
+                                                 int& error) override {
+      if (subdir.name == owner_.held_name_) {
+        std::unique_lock<std::mutex> hold(owner_.lock_);
+        owner_.read_.wait_for(hold, std::chrono::seconds(5),
+                              [this] { return owner_.reads_[owner_.wait_for_] > 0; });
+      }
+      return owner_.wrap(inner_->find_first_below(subdir, mask, error));
+    }
+    std::pair<uint64_t, uint64_t> directory_id() const override { return inner_->directory_id(); }
+    uint64_t unreportable_names() const override { return inner_->unreportable_names(); }
+
+   private:
+    counting_file_system& owner_;
+    std::unique_ptr<dir_search> inner_;
+    bool read_ = false;
+  };
+
+  std::unique_ptr<dir_search> wrap(std::unique_ptr<dir_search> inner) {
+    if (!inner) return nullptr;
+    return std::make_unique<search>(*this, std::move(inner));
+  }
+
+  file_system& inner_;
+  std::mutex lock_;
+  std::condition_variable read_;
+  std::map<std::pair<uint64_t, uint64_t>, unsigned> reads_;
+  std::string held_name_;
+  std::pair<uint64_t, uint64_t> wait_for_;
 };
 
 class ScannerThreads : public ::testing::Test {
@@ -112,16 +198,17 @@ class ScannerThreads : public ::testing::Test {
   }
 
   scan_result scan(std::string_view prefix, unsigned threads,
-                   size_t memory_limit = static_cast<size_t>(-1)) {
+                   size_t memory_limit = static_cast<size_t>(-1), file_system* through = nullptr) {
     catalogue cat(memory_limit);
     EXPECT_TRUE(setup_catalogue(cat));
     captured_console con;
     scan_result r;
-    r.outcome = get_dir(cat, *cat.firstperson, prefix, *files_, con, threads);
+    r.outcome = get_dir(cat, *cat.firstperson, prefix, through ? *through : *files_, con, threads);
     for (const song* s = cat.firstperson->firstsong; s; s = s->next) {
       r.chain.push_back({s->title, s->size});
     }
     r.namelength = cat.namelength;
+    r.folders = cat.folders;
     r.err = con.err_text;
     return r;
   }
@@ -133,6 +220,7 @@ class ScannerThreads : public ::testing::Test {
       scan_result many = scan(prefix, threads);
       EXPECT_EQ(many.chain, one.chain) << prefix << " on " << threads << " threads";
       EXPECT_EQ(many.namelength, one.namelength) << threads;
+      EXPECT_EQ(many.folders, one.folders) << threads;
       EXPECT_EQ(many.err, one.err) << threads;
       EXPECT_EQ(many.outcome, one.outcome) << threads;
     }
@@ -169,6 +257,70 @@ TEST_F(ScannerThreads, FindsWhatOneThreadFindsInTheSameOrder) {
   EXPECT_LT(in_top2, in_top6) << all.err;
   EXPECT_NE(in_top6, std::string::npos) << all.err;
   EXPECT_TRUE(all.err.ends_with("D:\\: 1 name" + skipped)) << all.err;
+}
+
+// A folder that many links lead to (one album in many playlists) is read
+// once, not once per link, and is listed where the walk on one thread meets
+// it first. A branch that meets it first in time but later in walk order may
+// read it too before an earlier one takes it over: once per thread at most.
+TEST_F(ScannerThreads, ReadsAFolderThatManyLinksLeadToAtMostOncePerThread) {
+  fs::create_directories(drive_ / "albums" / "shared" / "disc 2");
+  for (int i = 0; i < 30; ++i) make_file(drive_ / "albums" / "shared" / ("t" + std::to_string(i) + ".mp3"), i);
+  make_file(drive_ / "albums" / "shared" / "disc 2" / "bonus.mp3", 99);
+  fs::create_directory(drive_ / "lists");
+  const int links = 120;
+  for (int i = 0; i < links; ++i) {
+    const fs::path list = drive_ / "lists" / ("p" + std::to_string(1000 + i));
+    fs::create_directory(list);
+    make_file(list / ("own" + std::to_string(i) + ".mp3"), 1000 + i);
+    fs::create_directory_symlink("../../albums/shared", list / "album");
+  }
+  scan_result one = expect_same_on_every_thread_count("D:\\");
+  EXPECT_EQ(one.chain.size(), size_t{links + 31});
+  EXPECT_EQ(one.folders, size_t{2 + links + 3});
+  struct stat shared;
+  ASSERT_EQ(::stat((drive_ / "albums" / "shared").c_str(), &shared), 0);
+  const std::pair<uint64_t, uint64_t> id{shared.st_dev, shared.st_ino};
+  for (unsigned threads : {1u, 2u, 4u}) {
+    counting_file_system counted(*files_);
+    scan("D:\\", threads, static_cast<size_t>(-1), &counted);
+    EXPECT_GE(counted.reads_of(id), 1u) << threads;
+    EXPECT_LE(counted.reads_of(id), threads) << threads;
+  }
+}
+
+// The first branch in walk order to meet a folder through a link meets it
+// last in time: the branch that read it first gives it up, and what it found
+// there is cut out of its findings, songs, reports and name width alike.
+TEST_F(ScannerThreads, AnEarlierBranchTakesAFolderOverFromALaterOne) {
+  fs::create_directories(drive_ / "a0");
+  make_file(drive_ / "a0" / "before.mp3", 1);
+  fs::create_directory_symlink("../s", drive_ / "a0" / "x");
+  make_file(drive_ / "a0" / "z after.mp3", 2);
+  // Enough folders that the walk is cut into pieces below the top.
+  for (int i = 1; i <= 40; ++i) {
+    fs::create_directory(drive_ / ("a" + std::to_string(i)));
+    make_file(drive_ / ("a" + std::to_string(i)) / ("pad" + std::to_string(i) + ".mp3"), 10 + i);
+  }
+  fs::create_directories(drive_ / "s" / "inner");
+  for (int i = 0; i < 50; ++i) make_file(drive_ / "s" / ("song" + std::to_string(i) + ".mp3"), 100 + i);
+  make_file(drive_ / "s" / "inner" / "a rather long title of a song.mp3", 7);
+  make_file(drive_ / "s" / "inner" / "bell\x07.mp3");
+  scan_result one = scan("D:\\", 1);
+  ASSERT_NE(one.err.find("D:\\a0\\x\\inner\\: 1 name skipped"), std::string::npos) << one.err;
+  struct stat shared;
+  ASSERT_EQ(::stat((drive_ / "s").c_str(), &shared), 0);
+  for (unsigned threads : {2u, 4u}) {
+    counting_file_system held(*files_);
+    held.open_after("x", {shared.st_dev, shared.st_ino});
+    scan_result many = scan("D:\\", threads, static_cast<size_t>(-1), &held);
+    EXPECT_EQ(held.reads_of({shared.st_dev, shared.st_ino}), 2u) << threads;
+    EXPECT_EQ(many.chain, one.chain) << threads;
+    EXPECT_EQ(many.err, one.err) << threads;
+    EXPECT_EQ(many.namelength, one.namelength) << threads;
+    EXPECT_EQ(many.folders, one.folders) << threads;
+    EXPECT_EQ(many.outcome, one.outcome) << threads;
+  }
 }
 
 TEST_F(ScannerThreads, LeavesAPrefixWithoutSeparatorToOneWalk) {
