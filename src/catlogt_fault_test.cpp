@@ -118,8 +118,8 @@ TEST(DriverFaults, EveryFaultIsReportedAndLosesNothing) {
       // while the walk ran, which is no reason to drop its songs in silence.
       {"a folder moves during the walk", job::catalogue,
        at(fault_point::search_start, "C:\\M\\Sub", ENOENT), "",
-       report("C:\\M\\Sub\\", error_moved_during_walk), exit_failed, list_without_sub,
-       older_found, true},
+       report("C:\\M\\Sub\\", error_moved_during_walk), exit_failed, list_without_sub, older_found,
+       true},
       {"no descriptors for a folder", job::catalogue,
        at(fault_point::search_start, "C:\\M\\Sub", EMFILE), "", report("C:\\M\\Sub\\", EMFILE),
        exit_failed, older_list, older_found, false},

@@ -35,10 +35,10 @@ struct dir_claim {
   // holder stops walking it and its stretch does not count.
   std::atomic<bool> lost{false};
   findings* found = nullptr;
-  uint64_t first_song = 0, end_song = 0;      // songs of `found`, counted from its first
-  size_t first_report = 0, end_report = 0;    // entries of found->reports
-  uint64_t number = 0, end_number = 0;        // claims of `found`: this one, and the last below it
-  const void* laid_out = nullptr;             // the parallel walk's own mark, when it laid it out
+  uint64_t first_song = 0, end_song = 0;    // songs of `found`, counted from its first
+  size_t first_report = 0, end_report = 0;  // entries of found->reports
+  uint64_t number = 0, end_number = 0;      // claims of `found`: this one, and the last below it
+  const void* laid_out = nullptr;           // the parallel walk's own mark, when it laid it out
 };
 
 class entered_dirs {

@@ -99,9 +99,9 @@ class split_walk {
     findings after;                        // songs of the parent after it
     std::shared_ptr<laid_out_dir> parent;  // set until walked or laid out
     dir_entry entry;
-    walk_route route;                            // of the subdirectory
-    mark_ptr in;      // where it was found
-    mark_ptr opened;  // when laid out rather than walked
+    walk_route route;  // of the subdirectory
+    mark_ptr in;       // where it was found
+    mark_ptr opened;   // when laid out rather than walked
 
     // Nothing of a piece counts once the directory it lies in was taken
     // over; what it found in its subdirectory does not once that was.
@@ -299,7 +299,7 @@ class split_walk {
   std::deque<piece_list::iterator> waiting_;  // subtrees not yet laid out, top first
   bool stopped_ = false;
   std::vector<piece*> todo_;
-  std::vector<std::unique_ptr<arena>> memory_;       // one per thread
+  std::vector<std::unique_ptr<arena>> memory_;  // one per thread
   size_t limit_ = 0;
   std::atomic<size_t> next_{0};
   std::atomic<size_t> failed_at_{static_cast<size_t>(-1)};

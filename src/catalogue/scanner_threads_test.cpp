@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -52,8 +52,7 @@ class counting_file_system final : public file_system {
  public:
   explicit counting_file_system(file_system& inner) : inner_(inner) {}
 
-  std::unique_ptr<dir_search> find_first(std::string_view text, uint8_t mask,
-                                         int& error) override {
+  std::unique_ptr<dir_search> find_first(std::string_view text, uint8_t mask, int& error) override {
     return wrap(inner_.find_first(text, mask, error));
   }
   std::unique_ptr<byte_source> open_read(std::string_view path, int& error) override {
@@ -265,7 +264,8 @@ TEST_F(ScannerThreads, FindsWhatOneThreadFindsInTheSameOrder) {
 // read it too before an earlier one takes it over: once per thread at most.
 TEST_F(ScannerThreads, ReadsAFolderThatManyLinksLeadToAtMostOncePerThread) {
   fs::create_directories(drive_ / "albums" / "shared" / "disc 2");
-  for (int i = 0; i < 30; ++i) make_file(drive_ / "albums" / "shared" / ("t" + std::to_string(i) + ".mp3"), i);
+  for (int i = 0; i < 30; ++i)
+    make_file(drive_ / "albums" / "shared" / ("t" + std::to_string(i) + ".mp3"), i);
   make_file(drive_ / "albums" / "shared" / "disc 2" / "bonus.mp3", 99);
   fs::create_directory(drive_ / "lists");
   const int links = 120;
@@ -303,7 +303,8 @@ TEST_F(ScannerThreads, AnEarlierBranchTakesAFolderOverFromALaterOne) {
     make_file(drive_ / ("a" + std::to_string(i)) / ("pad" + std::to_string(i) + ".mp3"), 10 + i);
   }
   fs::create_directories(drive_ / "s" / "inner");
-  for (int i = 0; i < 50; ++i) make_file(drive_ / "s" / ("song" + std::to_string(i) + ".mp3"), 100 + i);
+  for (int i = 0; i < 50; ++i)
+    make_file(drive_ / "s" / ("song" + std::to_string(i) + ".mp3"), 100 + i);
   make_file(drive_ / "s" / "inner" / "a rather long title of a song.mp3", 7);
   make_file(drive_ / "s" / "inner" / "bell\x07.mp3");
   scan_result one = scan("D:\\", 1);

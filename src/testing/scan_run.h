@@ -17,7 +17,7 @@ struct scan_result {
   std::vector<uint64_t> sizes;
   int32_t namelength = 0;
   uint64_t folders = 0;  // entered
-  std::string err;  // what was reported on standard error
+  std::string err;       // what was reported on standard error
 };
 
 scan_result run_scan(file_system& fs, std::string_view prefix,

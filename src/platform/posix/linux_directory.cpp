@@ -73,13 +73,14 @@ bool is_kernel_file_system(int dir_fd) {
   // efivarfs, selinuxfs, smackfs, fusectl, binfmt_misc, mqueue and nsfs.
   // (configfs, fusectl and mqueue have no name in linux/magic.h.)
   static constexpr std::array<unsigned long, 18> kinds = {
-      PROC_SUPER_MAGIC, SYSFS_MAGIC,    CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC,
-      TRACEFS_MAGIC,    SECURITYFS_MAGIC, DEVPTS_SUPER_MAGIC, 0x62656570,        BPF_FS_MAGIC,
-      PSTOREFS_MAGIC,   EFIVARFS_MAGIC, SELINUX_MAGIC,      SMACK_MAGIC,         0x65735543,
-      BINFMTFS_MAGIC,   NSFS_MAGIC,     0x19800202};
+      PROC_SUPER_MAGIC, SYSFS_MAGIC,      CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC,
+      TRACEFS_MAGIC,    SECURITYFS_MAGIC, DEVPTS_SUPER_MAGIC, 0x62656570,          BPF_FS_MAGIC,
+      PSTOREFS_MAGIC,   EFIVARFS_MAGIC,   SELINUX_MAGIC,      SMACK_MAGIC,         0x65735543,
+      BINFMTFS_MAGIC,   NSFS_MAGIC,       0x19800202};
   struct statfs st;
   if (::fstatfs(dir_fd, &st) != 0) return false;
-  return std::find(kinds.begin(), kinds.end(), static_cast<unsigned long>(st.f_type)) != kinds.end();
+  return std::find(kinds.begin(), kinds.end(), static_cast<unsigned long>(st.f_type)) !=
+         kinds.end();
 }
 
 int open_directory_for_lookup(const char* path) {

@@ -48,11 +48,11 @@ file_id id_of(const struct stat& st) {
 }
 
 // The name in `dir_fd` equal to `name` without regard to case; the first in
-// byte order when there are several. Empty when there is none.
-std::string find_folded(int dir_fd, const std::string& name) {
+// byte order when there are several. Empty when there is none, with `error`
+// set when the directory could not be read to the end.
+std::string find_folded(int dir_fd, const std::string& name, int& error) {
   std::string best;
-  int ignored = 0;
-  list_directory(dir_fd, ignored, [&](const char* candidate, listed_kind) {
+  list_directory(dir_fd, error, [&](const char* candidate, listed_kind) {
     if (equal_ignoring_case(candidate, name) &&
         (best.empty() || std::strcmp(candidate, best.c_str()) < 0)) {
       best = candidate;
@@ -76,9 +76,14 @@ unique_fd open_in(int dir_fd, const std::string& name, int flags, int& error,
   if (stored) *stored = name;
   int fd = open_at(dir_fd, name.c_str(), flags);
   if (fd < 0 && errno == ENOENT) {
-    std::string folded = find_folded(dir_fd, name);
-    if (folded.empty()) {
-      error = ENOENT;
+    int unread = 0;
+    std::string folded = find_folded(dir_fd, name, unread);
+    // A directory open only for lookups cannot be read (EBADF), nor one the
+    // user may only pass through: then the name is simply not there as
+    // written. Any other failure to read it is reported as what it is.
+    const bool read_failed = unread != 0 && unread != EBADF && unread != EACCES;
+    if (read_failed || folded.empty()) {
+      error = read_failed ? unread : ENOENT;
       return unique_fd();
     }
     fd = open_at(dir_fd, folded.c_str(), flags);
@@ -219,8 +224,8 @@ class posix_search final : public dir_search {
                                              std::string_view pattern, uint8_t mask,
                                              std::optional<file_id> drive_root,
                                              std::optional<uint8_t> parent_attrib,
-                                             const posix_search* parent,
-                                             descriptor_budget& budget, int& error) {
+                                             const posix_search* parent, descriptor_budget& budget,
+                                             int& error) {
     struct stat st;
     // Looking up "." needs search permission on the directory, which every
     // status call on its entries will need too: a directory that can be
@@ -573,7 +578,8 @@ class posix_file_system final : public file_system {
     std::string name = where->components.back();
     struct stat st;
     if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
-      std::string folded = find_folded(dir.get(), name);
+      int unread = 0;  // then the name is kept as written
+      std::string folded = find_folded(dir.get(), name, unread);
       if (!folded.empty()) name = std::move(folded);
     }
     if (path.back() != '/') path += '/';
