@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/host_advice.h"
 #include "platform/posix/posix_file_system.h"
@@ -80,6 +82,15 @@ TEST(DriveMapFromEnvironment, NamesAVariableInOtherLetterCase) {
             "capitals");
   EXPECT_EQ(fs->advice().missing_drive('T'),
             "drive T: is not mapped; set DOSDRIVE_T to the host folder it stands for");
+}
+
+TEST(PosixHost, ThreadsFromTheEnvironment) {
+  const std::vector<std::pair<const char*, unsigned>> cases = {
+      {nullptr, 0}, {"", 0},   {"0", 0}, {"1", 1},  {"4", 4},
+      {"64", 64},   {"65", 0}, {"x", 0}, {"2x", 0}, {"99999999999999999999", 0}};
+  for (const auto& [text, threads] : cases) {
+    EXPECT_EQ(threads_from_environment(text), threads) << (text ? text : "unset");
+  }
 }
 
 }  // namespace

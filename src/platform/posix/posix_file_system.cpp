@@ -490,7 +490,8 @@ class posix_search final : public dir_search {
 
 class posix_file_system final : public file_system {
  public:
-  explicit posix_file_system(drive_map map) : map_(std::move(map)), advice_(posix_advice()) {
+  posix_file_system(drive_map map, unsigned threads)
+      : map_(std::move(map)), advice_(posix_advice()), threads_(threads) {
     // A drive whose variable was set in other letter case is named with it.
     advice_.missing_drive = [misspelled = map_.misspelled](char drive) {
       const std::optional<std::string> name =
@@ -560,6 +561,7 @@ class posix_file_system final : public file_system {
   const host_advice& advice() const override { return advice_; }
 
   unsigned search_threads() const override {
+    if (threads_ > 0) return threads_;
     // Past a few threads the walk waits on the kernel's directory locks more
     // than it gains.
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
@@ -620,13 +622,24 @@ class posix_file_system final : public file_system {
 
   drive_map map_;
   host_advice advice_;
+  unsigned threads_;
   descriptor_budget budget_;
 };
 
 }  // namespace
 
-std::unique_ptr<file_system> make_posix_file_system(drive_map map) {
-  return std::make_unique<posix_file_system>(std::move(map));
+std::unique_ptr<file_system> make_posix_file_system(drive_map map, unsigned threads) {
+  return std::make_unique<posix_file_system>(std::move(map), threads);
+}
+
+unsigned threads_from_environment(const char* value) {
+  if (!value || !*value) return 0;
+  unsigned n = 0;
+  for (const char* c = value; *c; ++c) {
+    if (*c < '0' || *c > '9' || n > 64) return 0;
+    n = n * 10 + static_cast<unsigned>(*c - '0');
+  }
+  return n <= 64 ? n : 0;
 }
 
 }  // namespace catlog

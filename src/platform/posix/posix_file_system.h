@@ -8,7 +8,13 @@
 
 namespace catlog {
 
-std::unique_ptr<file_system> make_posix_file_system(drive_map map);
+// `threads`, when above 0, is how many threads a walk may use (search_threads);
+// otherwise it follows the machine's cores, up to 4.
+std::unique_ptr<file_system> make_posix_file_system(drive_map map, unsigned threads = 0);
+
+// The thread count CATLOG_THREADS asks for ("1" to "64"); 0 when it is unset
+// or no such number.
+unsigned threads_from_environment(const char* value);
 
 // The map the process environment describes (DOSDRIVE_C ... DOSDRIVE_Z and
 // the current working directory). A relative DOSDRIVE_X is taken from the

@@ -99,7 +99,8 @@ drive_map drive_map_from_environment() {
 }
 
 std::unique_ptr<file_system> make_host_file_system(bool long_names) {
-  std::unique_ptr<file_system> fs = make_posix_file_system(drive_map_from_environment());
+  std::unique_ptr<file_system> fs = make_posix_file_system(
+      drive_map_from_environment(), threads_from_environment(std::getenv("CATLOG_THREADS")));
   if (long_names) return fs;
   return std::make_unique<short_name_file_system>(std::move(fs));
 }
