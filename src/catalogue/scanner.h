@@ -37,6 +37,7 @@ inline constexpr size_t max_prefix_length = 1020;
 // - Links are followed, but each directory (device and inode) is entered once
 //   during the walk of one prefix, wherever the walk meets it again: the
 //   first arrival in walk order wins. A prefix listed twice is walked twice.
+//   `cat.folders` grows by the directories entered.
 // - A prefix that cannot be searched (an unmapped drive, a directory that is
 //   missing, no directory, or cannot be read, a prefix longer than
 //   max_prefix_length) is reported with the prefix as the message and makes
@@ -45,7 +46,9 @@ inline constexpr size_t max_prefix_length = 1020;
 //   whose name pattern matches nothing is searched and silent.
 // - Below the prefix, a directory that cannot be read, or whose path would
 //   be longer than max_prefix_length, is reported the same way and skipped;
-//   one that went missing during the walk is passed over silently.
+//   so is one that its parent listed but that was gone (moved or removed)
+//   when the walk came to open it, and one on a file system of the kernel's
+//   state (proc, sysfs and the like), which is never entered.
 // - A failure that says nothing about the tree (no descriptors, no memory,
 //   an I/O error, a search that breaks off midway) is reported the same way
 //   and makes the outcome failed: the scan stops.
