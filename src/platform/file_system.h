@@ -59,7 +59,10 @@ class dir_search {
 
   // Fills `entry` with the next matching entry; false when there is none,
   // or when the search failed (see error()). An entry that vanishes between
-  // the listing of its directory and the look at it is passed over.
+  // the listing of its directory and the look at it is passed over, but for
+  // a directory that the listing itself showed as one (not a link): that is
+  // returned with the directory bit alone and size 0, and opening it fails
+  // with ENOENT, so that a walk can tell that it moved.
   virtual bool find_next(dir_entry& entry) = 0;
 
   // After find_next returned false: 0 when the directory was read to its end,

@@ -491,6 +491,31 @@ TEST_F(PosixFileSystem, SparseFileOver4GiBReportsItsSize) {
   EXPECT_EQ(list(*fs_, "X:\\*.*", 0x31), "big.mp3 20 " + std::to_string(size) + "\n");
 }
 
+// Names are read when a search starts and looked at as it goes: a file gone
+// in between is passed over, a folder gone in between is still returned, and
+// cannot be opened, so that a walk says it moved.
+TEST_F(PosixFileSystem, AFolderGoneBeforeItsLookIsReturnedAndCannotBeOpened) {
+  ASSERT_EQ(mkdir(at("music").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(at("music/a").c_str(), 0755), 0);
+  std::ofstream(at("music/b.mp3")) << "x";
+  int error = 0;
+  std::unique_ptr<dir_search> music = fs_->find_first("X:\\music\\*.*", 0x31, error);
+  ASSERT_TRUE(music);
+  ASSERT_EQ(rename(at("music/a").c_str(), at("moved").c_str()), 0);
+  ASSERT_EQ(unlink(at("music/b.mp3").c_str()), 0);
+  std::string names;
+  dir_entry entry;
+  while (music->find_next(entry)) {
+    names += entry.name + " " + std::to_string(entry.attrib) + "\n";
+    if (entry.name == "a") {
+      EXPECT_FALSE(music->find_first_below(entry, 0x31, error));
+      EXPECT_EQ(error, ENOENT);
+    }
+  }
+  EXPECT_EQ(names, ". 16\n.. 16\na 16\n");
+  EXPECT_EQ(music->error(), 0);
+}
+
 TEST_F(PosixFileSystem, UnreadableDirectoryIsPermissionDenied) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   ASSERT_EQ(mkdir(at("closed").c_str(), 0000), 0);

@@ -145,17 +145,18 @@ class memory_search final : public dir_search {
     }
     while (next_ != dir_->children.end()) {
       const auto& [name, child] = *next_++;
-      if (!dos_pattern_match(pattern_, name) || !mask_admits(child->attrib, mask_) ||
-          fs_.fault_at(fault_point::vanish, child_path(name))) {
-        continue;
-      }
+      if (!dos_pattern_match(pattern_, name) || !mask_admits(child->attrib, mask_)) continue;
+      const bool vanished = fs_.fault_at(fault_point::vanish, child_path(name)) != nullptr;
+      // A directory gone between the listing and the look is still returned
+      // (its listing said what it was); opening it then fails.
+      if (vanished && !child->is_dir()) continue;
       if (!is_reportable_name(name)) {
         ++unreportable_;
         continue;
       }
       entry.name = name;
-      entry.attrib = child->attrib;
-      entry.size = child->size;
+      entry.attrib = vanished ? uint8_t{attr_directory} : child->attrib;
+      entry.size = vanished ? 0 : child->size;
       return true;
     }
     return false;
@@ -164,7 +165,7 @@ class memory_search final : public dir_search {
   std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
                                                int& error) override {
     node* child = lookup(dir_, subdir.name, false);
-    if (!child) {
+    if (!child || fs_.fault_at(fault_point::vanish, child_path(subdir.name))) {
       error = ENOENT;
       return nullptr;
     }

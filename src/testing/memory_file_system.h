@@ -79,6 +79,7 @@ class memory_file_system final : public file_system {
     search_start,  // a search of the directory cannot start
     search,        // a search of the directory fails after `after` entries
     vanish,        // the entry is listed, but gone when the search looks at it
+                   // (a directory: returned, but gone when opened)
     open_read,     // open_read() fails
     read,          // a read fails once `after` bytes are read
   };

@@ -443,6 +443,15 @@ class posix_search final : public dir_search {
       st.st_mode = l.mode;
       st.st_size = l.size;
     }
+    const bool listed_as_directory =
+        static_cast<listed_kind>(names_[order_[position] - 1]) == listed_kind::directory;
+    if ((failed == ENOENT || failed == ENOTDIR) && listed_as_directory) {
+      // A folder the listing showed, gone before its look: it is returned as
+      // the folder it was, so that a walk finds it gone when it opens it and
+      // says so, rather than lose what was in it without a word.
+      st.st_mode = S_IFDIR | S_IWUSR;
+      failed = 0;
+    }
     if (failed) {
       if (failed != ENOENT && failed != ENOTDIR && failed != ELOOP && failed != EACCES) {
         error_ = failed;
