@@ -7,6 +7,9 @@ namespace catlog {
 std::string error_text(int errnum) {
   if (errnum == error_not_regular_file) return "Not a regular file";
   if (errnum == error_utf16_text) return "Saved as UTF-16";
+  if (const int cause = no_temporary_cause(errnum)) {
+    return "the folder does not allow a temporary file: " + error_text(cause);
+  }
   return std::strerror(errnum);
 }
 

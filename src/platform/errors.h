@@ -15,6 +15,17 @@ inline constexpr int error_not_regular_file = 0x10001;
 // its ASCII is a NUL, which the line reader takes for the end of the text.
 inline constexpr int error_utf16_text = 0x10002;
 
+// A file that exists and may be written cannot be replaced whole, because
+// its folder takes no new file for the temporary it would be written to
+// first; `cause` is the host's errno for that refusal (EACCES, ...). The
+// code carries the cause in its own range, so that its text names both.
+constexpr int error_no_temporary(int cause) { return 0x20000 | (cause & 0xffff); }
+
+// The cause an error_no_temporary code carries, or 0 for any other code.
+constexpr int no_temporary_cause(int errnum) {
+  return (errnum & ~0xffff) == 0x20000 ? errnum & 0xffff : 0;
+}
+
 // The text of `errnum` for the error report.
 std::string error_text(int errnum);
 
