@@ -159,7 +159,9 @@ TEST(PosixOutputFile, RegularFileIsReplacedWhateverItsPathSays) {
     EXPECT_EQ(replace_beyond_limit(path, std::string(8192, 'n'), 4096),
               "error " + std::string(std::strerror(EFBIG)))
         << p.what;
-    EXPECT_EQ(read_file(path), older) << p.what;
+    const std::string kept = read_file(path);
+    EXPECT_EQ(kept.size(), older.size()) << p.what;
+    EXPECT_TRUE(kept == older) << p.what;
     EXPECT_EQ(replace(path, "newer"), "ok") << p.what;
     EXPECT_EQ(read_file(path), "newer") << p.what;
     EXPECT_NE(inode_of(path), before) << p.what << ": written in place";
