@@ -91,6 +91,12 @@ TEST(DriverFaults, EveryFaultIsReportedAndLosesNothing) {
       {"catalogue", job::catalogue, std::nullopt, "", "", exit_done, new_list, older_found, true},
       {"list cannot be created", job::catalogue, at(fault_point::create, "C:\\list.txt", EACCES),
        "", report("cant create list.txt", EACCES), exit_failed, older_list, older_found, false},
+      // Written in place, a list whose write fails would be cut short.
+      {"list in a folder that takes no temporary", job::catalogue,
+       at(fault_point::closed_folder, "C:\\", EACCES), "",
+       "cant create list.txt: the folder does not allow a temporary file: " +
+           std::string(std::strerror(EACCES)) + "\n",
+       exit_failed, older_list, older_found, false},
       {"list write fails", job::catalogue, at(fault_point::write, "C:\\list.txt", ENOSPC, 100), "",
        report("cant write list.txt", ENOSPC), exit_failed, older_list, older_found, false},
       {"list close fails", job::catalogue, at(fault_point::close, "C:\\list.txt", EIO), "",
@@ -152,6 +158,11 @@ TEST(DriverFaults, EveryFaultIsReportedAndLosesNothing) {
       {"found.txt cannot be created", job::search, at(fault_point::create, "C:\\found.txt", EACCES),
        search_header, report("cant create found.txt", EACCES), exit_failed, older_list,
        std::nullopt, false},
+      {"found.txt in a folder that takes no temporary", job::search,
+       at(fault_point::closed_folder, "C:\\", EACCES), search_header,
+       "cant create found.txt: the folder does not allow a temporary file: " +
+           std::string(std::strerror(EACCES)) + "\n",
+       exit_failed, older_list, older_found, false},
       {"found.txt write fails", job::search, at(fault_point::write, "C:\\found.txt", ENOSPC, 30),
        search_header, report("cant write found.txt", ENOSPC), exit_failed, older_list, std::nullopt,
        false},

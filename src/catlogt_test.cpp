@@ -226,6 +226,31 @@ TEST(Driver, FailedListExitsOneAndKeepsTheOlderList) {
   EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
 }
 
+// Root writes in every folder; CI runs this as an ordinary user.
+TEST(Driver, OutputInAFolderTakingNoTemporaryIsRefusedAndKeptAsOrdinaryUser) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write in every folder";
+  temp_dir dir;
+  scan_empty_folder(dir);
+  const std::string older_list = "*an older list\r\nx1 song.mp3\r\n";
+  write_file(dir / "list.txt", older_list);
+  write_file(dir / "found.txt", "an older result\r\n");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+  const std::string refused =
+      ": the folder does not allow a temporary file: " + std::string(std::strerror(EACCES)) + "\n";
+
+  run_result r = run_catlog(dir.path(), {"-c", "list.txt"});
+  EXPECT_EQ(r.status, exit_failed);
+  EXPECT_EQ(r.err, "cant create list.txt" + refused);
+  EXPECT_EQ(read_file(dir / "list.txt"), older_list);
+
+  r = run_catlog(dir.path(), {"-s", "list.txt", "10", "*song*"});
+  EXPECT_EQ(r.status, exit_failed);
+  EXPECT_EQ(r.err, "cant create found.txt" + refused);
+  EXPECT_EQ(read_file(dir / "found.txt"), "an older result\r\n");
+  ::chmod(dir.path().c_str(), 0755);
+  EXPECT_FALSE(file_exists(dir / "lstrdy.flg"));
+}
+
 TEST(Driver, DescriptionFileThatCannotBeReadFailsTheJob) {
   temp_dir dir;
   ASSERT_EQ(::mkdir((dir / "music").c_str(), 0755), 0);

@@ -23,6 +23,17 @@ inline constexpr int error_kernel_file_system = 0x10003;
 // open it: it was moved or removed while the walk ran.
 inline constexpr int error_moved_during_walk = 0x10004;
 
+// A file that exists and may be written cannot be replaced whole, because
+// its folder takes no new file for the temporary it would be written to
+// first; `cause` is the host's errno for that refusal (EACCES, ...). The
+// code carries the cause in its own range, so that its text names both.
+constexpr int error_no_temporary(int cause) { return 0x20000 | (cause & 0xffff); }
+
+// The cause an error_no_temporary code carries, or 0 for any other code.
+constexpr int no_temporary_cause(int errnum) {
+  return (errnum & ~0xffff) == 0x20000 ? errnum & 0xffff : 0;
+}
+
 // The text of `errnum` for the error report.
 std::string error_text(int errnum);
 

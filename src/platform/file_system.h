@@ -130,10 +130,13 @@ class file_system {
   // only on commit(), all at once; a file abandoned or destroyed before that
   // leaves an older file at the path as it was and nothing else behind. A
   // path that names something other than a regular file (a device, a pipe, a
-  // terminal) is written in place and never replaced. nullptr with `error`
-  // set: ENOENT or ENOTDIR when a directory is missing, EISDIR when the path
-  // names a directory or has no last name (a bare drive, an empty path),
-  // EACCES and the like when the file cannot be created.
+  // terminal) is written in place and never replaced; a regular file never
+  // is. nullptr with `error` set: ENOENT or ENOTDIR when a directory is
+  // missing, EISDIR when the path names a directory or has no last name (a
+  // bare drive, an empty path), EACCES and the like when the file cannot be
+  // created, and error_no_temporary(EACCES) (errors.h) and the like when an
+  // existing file may be written but its folder takes no temporary to
+  // replace it with; that file is left as it was.
   virtual std::unique_ptr<output_file> create(std::string_view dos_path, int& error) = 0;
 
   // Removes the file `dos_path` (the last name matched as by create). False

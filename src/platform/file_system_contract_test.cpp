@@ -168,15 +168,13 @@ std::string write_file(file_system& fs, const std::string& path, const std::stri
                        bool keep = true) {
   int error = 0;
   std::unique_ptr<output_file> file = fs.create(path, error);
-  if (!file) return std::string("error ") + std::strerror(error);
-  if (!file->write(bytes.data(), bytes.size(), error)) {
-    return std::string("error ") + std::strerror(error);
-  }
+  if (!file) return "error " + error_text(error);
+  if (!file->write(bytes.data(), bytes.size(), error)) return "error " + error_text(error);
   if (!keep) {
     file->abandon();
     return "abandoned";
   }
-  if (!file->commit(error)) return std::string("error ") + std::strerror(error);
+  if (!file->commit(error)) return "error " + error_text(error);
   return "ok";
 }
 
@@ -320,6 +318,29 @@ TEST_P(FileSystemContract, AbandonedFileLeavesTheOlderOneAndNothingElse) {
   }  // neither committed nor abandoned
   EXPECT_EQ(read_all(*fs_, "X:\\readme.txt"), "hello\n");
   EXPECT_EQ(names(*fs_, "X:\\"), before);
+}
+
+// A folder that takes no new entry (on disk: one without write permission,
+// which root ignores; in memory: a fault) cannot hold the temporary that
+// replaces a file in it, so a writable file there is refused, not written in
+// place, and stays as it was.
+TEST_P(FileSystemContract, FolderTakingNoTemporaryKeepsItsFilesAsOrdinaryUser) {
+  if (GetParam() == implementation::posix) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write in every folder";
+    ASSERT_EQ(chmod(host_of(root_, "MP3").c_str(), 0555), 0);
+  } else {
+    static_cast<memory_file_system&>(*fs_).inject(
+        {memory_file_system::fault_point::closed_folder, "X:\\MP3", EACCES});
+  }
+  const std::string before = names(*fs_, "X:\\MP3\\");
+  EXPECT_EQ(write_file(*fs_, "X:\\MP3\\B.mp3", "new"),
+            "error " + error_text(error_no_temporary(EACCES)));
+  EXPECT_EQ(write_file(*fs_, "X:\\MP3\\new.mp3", "new"), "error " + error_text(EACCES));
+  EXPECT_EQ(removed(*fs_, "X:\\MP3\\b.mp3"), "error " + error_text(EACCES));
+  EXPECT_EQ(read_all(*fs_, "X:\\MP3\\b.mp3"), "abc");
+  EXPECT_EQ(names(*fs_, "X:\\MP3\\"), before);
+  // Beside it, files are replaced as ever.
+  EXPECT_EQ(write_file(*fs_, "X:\\MP3\\Sub\\song.mp3", "new"), "ok");
 }
 
 TEST_P(FileSystemContract, CreateAndRemoveRefuseWhatTheyCannotDo) {

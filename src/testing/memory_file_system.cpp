@@ -507,6 +507,7 @@ std::unique_ptr<output_file> memory_file_system::create(std::string_view dos_pat
   std::string name;
   node* dir = file_dir(dos_path, error, path, name);
   if (!dir) return nullptr;
+  const fault* closed = fault_at(fault_point::closed_folder, path);
   append_host_name(path, name);
   node* older = lookup(dir, name, false);
   if (older && older->is_dir()) {
@@ -520,6 +521,10 @@ std::unique_ptr<output_file> memory_file_system::create(std::string_view dos_pat
   if (older && (older->attrib & attr_system)) {
     older->content.clear();
     return std::make_unique<memory_output>(*this, dir, path, name, std::string(), older);
+  }
+  if (closed) {
+    error = older ? error_no_temporary(closed->error) : closed->error;
+    return nullptr;
   }
   const std::string temp_name = ".catlog-" + std::to_string(++temporaries_);
   node* temp = new_node(dir, attr_archive | attr_hidden);
@@ -541,6 +546,10 @@ bool memory_file_system::remove(std::string_view dos_path, int& error) {
     error = EISDIR;
     return false;
   }
+  if (const fault* f = fault_at(fault_point::closed_folder, path)) {
+    error = f->error;
+    return false;
+  }
   dir->children.erase(name);
   return true;
 }
@@ -560,8 +569,10 @@ std::vector<std::string> memory_file_system::names_in(std::string_view dos_dir) 
 }
 
 std::string memory_file_system::host_key(std::string_view dos_path) const {
-  std::string key = "/";
-  for (const std::string& name : split_or_throw(dos_path).components) append_host_name(key, name);
+  // The same key as a lookup gives: the drive's directory, then the names.
+  const host_location where = split_or_throw(dos_path);
+  std::string key = where.base.empty() ? std::string("/") : where.base;
+  for (const std::string& name : where.components) append_host_name(key, name);
   return key;
 }
 

@@ -82,6 +82,11 @@ class memory_file_system final : public file_system {
                    // (a directory: returned, but gone when opened)
     open_read,     // open_read() fails
     read,          // a read fails once `after` bytes are read
+    // The directory takes no new entry and loses none, as a folder without
+    // write permission: create() of a new name and remove() fail with
+    // `error`, create() of an existing file with error_no_temporary(error);
+    // a device in it is still written in place.
+    closed_folder,
   };
   struct fault {
     fault_point point;

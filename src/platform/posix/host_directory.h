@@ -1,9 +1,10 @@
 #pragma once
 // The directory services where POSIX hosts differ: reading a directory's
-// names, opening a directory only to look names up in it, and files without
-// a name until they are complete. Linux has forms of its own for all three
-// (linux_directory.cpp); any other POSIX host takes the plain ones
-// (posix_directory.cpp). CMake picks one.
+// names, opening a directory only to look names up in it, files without a
+// name until they are complete, and links the kernel makes for open files.
+// Linux has forms of its own for all of these (linux_directory.cpp); any
+// other POSIX host takes the plain ones (posix_directory.cpp). CMake picks
+// one.
 
 #include <functional>
 
@@ -40,5 +41,14 @@ int open_unnamed_file(const char* dir, unsigned mode);
 // Gives the unnamed file `fd` the name `path` (which must not exist). False
 // with errno set.
 bool name_unnamed_file(int fd, const char* path);
+
+// Whether `path` is a symbolic link of the kernel's own that leads to what an
+// open descriptor or a process holds (on Linux, any link that lies on a proc
+// file system: /proc/self/fd/N, which /dev/stdout and /dev/fd/N lead to).
+// The text such a link reads back may name another file than the one it
+// leads to ("pipe:[123]", a deleted file, or a file another descriptor has
+// open for appending), so only the kernel may follow it. False for any other
+// path, and on hosts that have no such links.
+bool is_kernel_link(const char* path);
 
 }  // namespace catlog

@@ -1,10 +1,11 @@
 // Linux: names come from getdents64 on the directory's own descriptor, in
 // large batches and with their entry type, so a walk needs no status call for
 // most entries and no directory stream of the C library; lookups only need an
-// O_PATH descriptor.
+// O_PATH descriptor. The kernel's links for open files are those on proc.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -102,6 +103,19 @@ int open_unnamed_file(const char* dir, unsigned mode) {
 bool name_unnamed_file(int fd, const char* path) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool is_kernel_link(const char* path) {
+  // The link itself, not what it leads to, is asked about: its own
+  // descriptor is one opened with O_PATH and O_NOFOLLOW.
+  const int fd = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  struct statfs on;
+  const bool kernel_link = ::fstat(fd, &st) == 0 && S_ISLNK(st.st_mode) &&
+                           ::fstatfs(fd, &on) == 0 && on.f_type == PROC_SUPER_MAGIC;
+  ::close(fd);
+  return kernel_link;
 }
 
 }  // namespace catlog

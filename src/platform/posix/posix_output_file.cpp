@@ -14,6 +14,7 @@
 #include <mutex>
 #include <random>
 
+#include "platform/errors.h"
 #include "platform/posix/host_directory.h"
 
 namespace catlog {
@@ -27,32 +28,25 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool lies_in(const std::string& path, std::string_view dir) {
-  return path.compare(0, dir.size(), dir) == 0;
-}
-
-// Where a path leads once its symbolic links are followed. A path that
-// passes through /dev or /proc names a stream that belongs to someone else
-// (/dev/stdout is a link to /proc/self/fd/1, which may in turn name a
-// regular file): it is marked to be written in place, never replaced.
+// Where a path leads once its symbolic links are followed, hop by hop, so
+// that a link stays and the file it finally names is the one replaced. A
+// link of the kernel's (is_kernel_link) is not read: its text may name
+// another file than the one it leads to, so the kernel alone follows it, and
+// what it leads to already belongs to an open descriptor.
 struct target {
   std::string path;
-  bool in_place = false;
+  bool kernel_link = false;
 };
 
 target follow_links(std::string path) {
   target t;
-  const std::string given = path;
   for (int hops = 0; hops < 40; ++hops) {
-    if (lies_in(path, "/dev/") || lies_in(path, "/proc/")) {
-      // The kernel follows these links best itself (/proc/self/fd/N may
-      // lead to "pipe:[...]", which is no path at all).
-      t.path = given;
-      t.in_place = true;
-      return t;
-    }
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (is_kernel_link(path.c_str())) {
+      t.kernel_link = true;
+      break;
+    }
     std::array<char, PATH_MAX> buffer;
     const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
     if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) break;
@@ -126,12 +120,18 @@ std::string random_temp_name(const std::string& dir) {
   return name;
 }
 
-// Opens a file that is not a regular one, or a regular one whose folder
-// cannot take a temporary, to write it in place. A FIFO nobody reads fails
-// at once (ENXIO) rather than waiting for a reader.
+// Opens a file to write it in place: a device, a FIFO, a socket, or what a
+// kernel link leads to. A FIFO nobody reads fails at once (ENXIO) rather
+// than waiting for a reader. A regular file met here is another descriptor's
+// (a shell's "> out" or ">> log" behind /dev/stdout): the list continues it
+// at its end, as a write to that descriptor would, and never cuts it short.
 int open_in_place(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fd;
+  int flags = ::fcntl(fd, F_GETFL) & ~O_NONBLOCK;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) flags |= O_APPEND;
+  ::fcntl(fd, F_SETFL, flags);
   return fd;
 }
 
@@ -152,7 +152,7 @@ std::unique_ptr<posix_output_file> posix_output_file::create(const std::string& 
     error = EISDIR;
     return nullptr;
   }
-  if (where.in_place || (exists && !S_ISREG(st.st_mode))) {
+  if (where.kernel_link || (exists && !S_ISREG(st.st_mode))) {
     int fd = open_in_place(where.path);
     if (fd < 0) {
       error = errno;
@@ -191,16 +191,9 @@ std::unique_ptr<posix_output_file> posix_output_file::create(const std::string& 
   }
   if (fd < 0) {
     error = errno;
-    // A folder that takes no new file still lets a writable list be written
-    // in place, as a plain open would.
-    if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
-      fd = open_in_place(where.path);
-      if (fd < 0) {
-        error = errno;
-        return nullptr;
-      }
-      return std::unique_ptr<posix_output_file>(new posix_output_file(fd, where.path, {}, -1));
-    }
+    // Written in place, a list whose writing fails would be left cut short:
+    // the older one stays instead, and the error says why.
+    if (exists && (error == EACCES || error == EPERM)) error = error_no_temporary(error);
     return nullptr;
   }
   // The new file carries the permissions an ordinary create would give it, or

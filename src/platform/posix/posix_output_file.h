@@ -1,18 +1,30 @@
 #pragma once
 // The POSIX form of a file being written (file_system.h: create).
 //
-// A symbolic link is followed to the file it finally names, and the link
-// stays. When that is a regular file or nothing yet, the bytes go to a
-// temporary file in its directory, which commit() renames over it after every
-// write and the close succeeded; a file that is never committed is removed.
-// The temporary has no name until commit() where the host allows (a kill then
-// leaves nothing), and SIGINT, SIGTERM and SIGHUP remove a named one.
+// The type of the file a path finally leads to decides how it is written,
+// never the text of the path:
+// - A regular file, or nothing yet: the bytes go to a temporary file in its
+//   directory, which commit() renames over it after every write and the
+//   close succeeded; a file that is never committed is removed. The
+//   temporary has no name until commit() where the host allows (a kill then
+//   leaves nothing), and SIGINT, SIGTERM and SIGHUP remove a named one. This
+//   holds wherever the file lies, /dev/shm included.
+// - A device, a FIFO, a socket, a terminal: written in place, never replaced.
 //
-// Written in place instead, never replaced: anything but a regular file (a
-// terminal, a pipe, a device), a path through /dev or /proc (/dev/stdout,
-// /dev/fd/N), and a writable file in a folder that takes no new file. A file
-// the user may not write is refused (EACCES) as a plain open would refuse it.
-// A replaced file keeps its permissions and, where allowed, its owner.
+// Symbolic links are followed hop by hop to that file, and stay. A link of
+// the kernel's own (host_directory.h: is_kernel_link; on Linux any link on a
+// proc file system, such as /proc/self/fd/1, which /dev/stdout and /dev/fd/N
+// lead to) names a stream that already belongs to an open descriptor, and
+// its text may name another file than the one it leads to: the kernel
+// follows it, and what it leads to is written in place, whatever its type.
+// A regular file reached so (a shell's "> out" or ">> log") is appended to,
+// as the descriptor's own writes would be, never truncated or replaced.
+//
+// A file the user may not write is refused (EACCES) as a plain open would
+// refuse it. A writable regular file in a folder that takes no temporary is
+// refused too, with error_no_temporary(cause) (errors.h), and stays as it
+// was: written in place, a failed write would leave it cut short. A replaced
+// file keeps its permissions and, where allowed, its owner.
 
 #include <memory>
 #include <string>

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/errors.h"
 #include "platform/windows/windows_api.h"
 
 namespace catlog {
@@ -74,15 +75,26 @@ class windows_output_file final : public output_file {
   std::wstring temp_path_;  // empty when writing in place, or once done
 };
 
-// A handle for writing `path` in place when it names something other than a
-// disk file; INVALID_HANDLE_VALUE when it is a disk file or names nothing.
-HANDLE open_in_place(const std::wstring& path) {
+// What opening `path` for writing shows: a handle to write it in place when
+// it names something other than a disk file, or whether a disk file is
+// there and may be written.
+struct probe {
+  HANDLE in_place = INVALID_HANDLE_VALUE;
+  bool writable_disk_file = false;
+};
+
+probe open_in_place(const std::wstring& path) {
+  probe p;
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return handle;
-  if (GetFileType(handle) != FILE_TYPE_DISK) return handle;
+  if (handle == INVALID_HANDLE_VALUE) return p;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    p.in_place = handle;
+    return p;
+  }
   CloseHandle(handle);
-  return INVALID_HANDLE_VALUE;
+  p.writable_disk_file = true;
+  return p;
 }
 
 }  // namespace
@@ -98,9 +110,9 @@ std::unique_ptr<output_file> create_windows_output_file(const std::wstring& path
     return nullptr;
   }
   // Devices such as NUL have no attributes to ask for, so try them all.
-  HANDLE device = open_in_place(path);
-  if (device != INVALID_HANDLE_VALUE) {
-    return std::make_unique<windows_output_file>(device, path, std::wstring());
+  const probe target = open_in_place(path);
+  if (target.in_place != INVALID_HANDLE_VALUE) {
+    return std::make_unique<windows_output_file>(target.in_place, path, std::wstring());
   }
   // The temporary's name is new in the folder: CREATE_NEW never opens an
   // older file, and the counter moves on when another run holds a name.
@@ -117,6 +129,9 @@ std::unique_ptr<output_file> create_windows_output_file(const std::wstring& path
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   error = last_errno();
+  // A disk file is never written in place, where a failed write would leave
+  // it cut short: it stays as it was, and the error says why.
+  if (target.writable_disk_file && error == EACCES) error = error_no_temporary(error);
   return nullptr;
 }
 

@@ -2,9 +2,12 @@
 // A file being written on Windows that replaces its older self only once it
 // is complete (file_system.h, create): the bytes go to a temporary file in
 // the same folder, which commit() moves over the path with
-// MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). A path
-// that names a device or pipe (anything GetFileType does not call a disk
-// file) is written in place.
+// MoveFileExW(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). The type
+// of what the path names decides, never its text: a device or pipe (anything
+// GetFileType does not call a disk file) is written in place; a disk file
+// never is. A disk file that may be written in a folder that takes no
+// temporary is refused with error_no_temporary(EACCES) (errors.h) and stays
+// as it was.
 
 #include <memory>
 #include <string>
