@@ -1,0 +1,154 @@
+#include "listing/line_filter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "listing/list_bytes.h"
+#include "platform/ascii.h"
+#include "text/match_chars.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace catlog {
+
+namespace {
+
+// The folded ASCII character a pattern character stands for in an ASCII
+// line, or -1 when it matches no ASCII character.
+int ascii_key(const match_char& c) {
+  if (c.key.size() != 1 || c.key[0] >= 0x80) return -1;
+  return static_cast<int>(c.key[0]);
+}
+
+size_t commonness_of(char lower) { return list_byte_commonness(ascii_upper(lower)); }
+
+// Offsets of the rarest byte of `run` and of the next rarest at another place
+// (the same offset twice for one byte), and how common the two are together:
+// a pair of rare bytes at a fixed distance rules out almost every place.
+struct probe_choice {
+  size_t offsets[2] = {0, 0};
+  size_t score = 0;
+};
+
+probe_choice choose_probes(const std::string& run) {
+  std::vector<size_t> order(run.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&run](size_t a, size_t b) {
+    return commonness_of(run[a]) < commonness_of(run[b]);
+  });
+  probe_choice choice;
+  choice.offsets[0] = order[0];
+  choice.offsets[1] = order.size() > 1 ? order[1] : order[0];
+  // A lone byte counts twice: it rules out no more than itself.
+  choice.score = commonness_of(run[choice.offsets[0]]) + commonness_of(run[choice.offsets[1]]);
+  return choice;
+}
+
+}  // namespace
+
+line_filter::line_filter(std::string_view pattern) {
+  std::vector<std::string> runs(1);
+  for (const match_char& c : split_match_chars(pattern, true)) {
+    const int key = c.kind == match_kind::literal ? ascii_key(c) : -2;
+    if (c.kind == match_kind::literal && key < 0) {
+      kind_ = rule::non_ascii_only;
+      return;
+    }
+    if (key < 0 || key == '\r' || key == '\n') {
+      if (!runs.back().empty()) runs.emplace_back();
+      continue;
+    }
+    if (runs.back().size() < max_needle) runs.back() += static_cast<char>(key);
+  }
+  if (runs.back().empty()) runs.pop_back();
+  if (runs.empty()) return;
+  kind_ = rule::needle;
+  probe_choice best;
+  for (const std::string& run : runs) {
+    const probe_choice choice = choose_probes(run);
+    if (needle_.empty() || choice.score < best.score ||
+        (choice.score == best.score && run.size() > needle_.size())) {
+      needle_ = run;
+      best = choice;
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    probe_offset_[i] = best.offsets[i];
+    const char c = needle_[best.offsets[i]];
+    probe_[i] = static_cast<unsigned char>(c);
+    probe_case_[i] = is_ascii_letter(c) ? 0x20 : 0;
+  }
+}
+
+bool line_filter::needle_at(const char* at) const {
+  for (size_t i = 0; i < needle_.size(); ++i) {
+    if (ascii_lower_table[static_cast<unsigned char>(at[i])] !=
+        static_cast<unsigned char>(needle_[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+#if defined(__SSE2__)
+
+// Sixteen places a step: one mask of the bytes that are not printable ASCII,
+// one of the places where both probe bytes of the needle stand (a letter
+// made lower case by setting its 0x20 bit, which only its capital shares).
+// Where either has a bit, the bits are taken in order.
+const char* line_filter::next_event(const char* from, const char* end) const {
+  const bool with_needle = kind_ == rule::needle;
+  const __m128i below_blank = _mm_set1_epi8(' ');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i probe0 = _mm_set1_epi8(static_cast<char>(probe_[0]));
+  const __m128i probe1 = _mm_set1_epi8(static_cast<char>(probe_[1]));
+  const __m128i case0 = _mm_set1_epi8(static_cast<char>(probe_case_[0]));
+  const __m128i case1 = _mm_set1_epi8(static_cast<char>(probe_case_[1]));
+  const size_t offset0 = probe_offset_[0];
+  const size_t offset1 = probe_offset_[1];
+  for (const char* p = from; p < end; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    // Signed: bytes of 128 and more are below the blank too.
+    const __m128i control = _mm_cmplt_epi8(v, below_blank);
+    const __m128i line_end =
+        _mm_or_si128(_mm_cmpeq_epi8(v, lf),
+                     _mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf)));
+    const __m128i odd = _mm_andnot_si128(line_end, control);
+    __m128i hits = odd;
+    if (with_needle) {
+      const __m128i at0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset0));
+      const __m128i at1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset1));
+      hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at0, case0), probe0),
+                                              _mm_cmpeq_epi8(_mm_or_si128(at1, case1), probe1)));
+    }
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (bits == 0) continue;
+    const unsigned odd_bits = static_cast<unsigned>(_mm_movemask_epi8(odd));
+    for (; bits != 0; bits &= bits - 1) {
+      const unsigned i = static_cast<unsigned>(__builtin_ctz(bits));
+      const char* at = p + i;
+      if (at >= end) return end;
+      if ((odd_bits >> i & 1) || needle_at(at)) return at;
+    }
+  }
+  return end;
+}
+
+#else
+
+const char* line_filter::next_event(const char* from, const char* end) const {
+  for (const char* at = from; at < end; ++at) {
+    const unsigned char b = static_cast<unsigned char>(*at);
+    if ((b < ' ' || b >= 0x80) && b != '\n' && !(b == '\r' && at[1] == '\n')) return at;
+    if (kind_ == rule::needle && needle_at(at)) return at;
+  }
+  return end;
+}
+
+#endif
+
+}  // namespace catlog
