@@ -114,9 +114,8 @@ const char* line_filter::next_event(const char* from, const char* end) const {
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
     // Signed: bytes of 128 and more are below the blank too.
     const __m128i control = _mm_cmplt_epi8(v, below_blank);
-    const __m128i line_end =
-        _mm_or_si128(_mm_cmpeq_epi8(v, lf),
-                     _mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf)));
+    const __m128i line_end = _mm_or_si128(
+        _mm_cmpeq_epi8(v, lf), _mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf)));
     const __m128i odd = _mm_andnot_si128(line_end, control);
     __m128i hits = odd;
     if (with_needle) {
