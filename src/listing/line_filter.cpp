@@ -1,6 +1,7 @@
 #include "listing/line_filter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "listing/list_bytes.h"
@@ -9,6 +10,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "listing/event_scan.h"
 #endif
 
 namespace catlog {
@@ -94,47 +97,41 @@ bool line_filter::needle_at(const char* at) const {
 
 #if defined(__SSE2__)
 
-// Sixteen places a step: one mask of the bytes that are not printable ASCII,
-// one of the places where both probe bytes of the needle stand (a letter
-// made lower case by setting its 0x20 bit, which only its capital shares).
-// Where either has a bit, the bits are taken in order.
+namespace {
+
+struct sse2 {
+  using vec = __m128i;
+  static constexpr size_t width = 16;
+  static vec set(char c) { return _mm_set1_epi8(c); }
+  static vec load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const vec*>(p)); }
+  static vec less(vec a, vec b) { return _mm_cmplt_epi8(a, b); }
+  static vec equal(vec a, vec b) { return _mm_cmpeq_epi8(a, b); }
+  static vec or_(vec a, vec b) { return _mm_or_si128(a, b); }
+  static vec and_(vec a, vec b) { return _mm_and_si128(a, b); }
+  static vec and_not(vec a, vec b) { return _mm_andnot_si128(a, b); }
+  static uint32_t mask(vec a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
+};
+
+}  // namespace
+
+#if defined(CATLOG_AVX2_SCAN)
+// Whether the processor has AVX2, asked once.
+static const bool has_avx2 = __builtin_cpu_supports("avx2");
+
+static const char* scan_blocks(const event_scan& scan, const char* from, const char* end) {
+  return has_avx2 ? scan_events_avx2(scan, from, end) : scan_events<sse2>(scan, from, end);
+}
+#else
+static const char* scan_blocks(const event_scan& scan, const char* from, const char* end) {
+  return scan_events<sse2>(scan, from, end);
+}
+#endif
+
 const char* line_filter::next_event(const char* from, const char* end) const {
-  const bool with_needle = kind_ == rule::needle;
-  const __m128i below_blank = _mm_set1_epi8(' ');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i probe0 = _mm_set1_epi8(static_cast<char>(probe_[0]));
-  const __m128i probe1 = _mm_set1_epi8(static_cast<char>(probe_[1]));
-  const __m128i case0 = _mm_set1_epi8(static_cast<char>(probe_case_[0]));
-  const __m128i case1 = _mm_set1_epi8(static_cast<char>(probe_case_[1]));
-  const size_t offset0 = probe_offset_[0];
-  const size_t offset1 = probe_offset_[1];
-  for (const char* p = from; p < end; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    // Signed: bytes of 128 and more are below the blank too.
-    const __m128i control = _mm_cmplt_epi8(v, below_blank);
-    const __m128i line_end = _mm_or_si128(
-        _mm_cmpeq_epi8(v, lf), _mm_and_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(next, lf)));
-    const __m128i odd = _mm_andnot_si128(line_end, control);
-    __m128i hits = odd;
-    if (with_needle) {
-      const __m128i at0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset0));
-      const __m128i at1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset1));
-      hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(at0, case0), probe0),
-                                              _mm_cmpeq_epi8(_mm_or_si128(at1, case1), probe1)));
-    }
-    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (bits == 0) continue;
-    const unsigned odd_bits = static_cast<unsigned>(_mm_movemask_epi8(odd));
-    for (; bits != 0; bits &= bits - 1) {
-      const unsigned i = static_cast<unsigned>(__builtin_ctz(bits));
-      const char* at = p + i;
-      if (at >= end) return end;
-      if ((odd_bits >> i & 1) || needle_at(at)) return at;
-    }
-  }
-  return end;
+  const event_scan scan{probe_offset_[0], probe_offset_[1], probe_[0],
+                        probe_[1],        probe_case_[0],   probe_case_[1],
+                        needle_.data(),   needle_.size(),   kind_ == rule::needle};
+  return scan_blocks(scan, from, end);
 }
 
 #else
