@@ -118,8 +118,9 @@ bool candidate_reader::find_candidate() {
 
 void candidate_reader::fill() {
   if (!buffer_) {
-    // Zeroed: the filter looks a little past the bytes read.
-    buffer_ = std::make_unique<char[]>(capacity_);
+    // Not zero-filled: untouched pages cost nothing, and the few bytes the
+    // filter reads past those read are set after each read.
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
   }
   // What is left is the start of a line without its LF. A line reader would
   // yield a piece of it without reading more; the line reader does that.
