@@ -242,23 +242,34 @@ TEST(ListSearchFaults, FailedSearchLeavesNoOlderResult) {
 }
 
 // Once the finds are all there, the search reads no more: a read that would
-// fail beyond them is never made.
+// fail beyond them is never made. That holds for a line longer than a piece
+// too, whose first piece is yielded before the rest is read.
 TEST(ListSearchFaults, StopsReadingAtTheLastFind) {
-  const std::string list = "x1 beatles\r\nx2 beatles\r\nx3 beatles\r\n";
+  const std::string three = "x1 beatles\r\nx2 beatles\r\nx3 beatles\r\n";
+  const std::string long_line = "x1 beatles" + std::string(1500, '.') + "\r\n";
   struct fault_case {
+    const char* what;
+    std::string list;
+    uint64_t readable;  // bytes before the read fails
     int32_t maxfinds;
     bool succeeds;
   };
-  for (const fault_case c : {fault_case{2, true}, fault_case{3, false}}) {
+  const fault_case cases[] = {
+      {"the finds lie before the failure", three, 24, 2, true},
+      {"one more find is needed", three, 24, 3, false},
+      {"the first piece of a long line is the find", long_line, 1100, 1, true},
+      {"a second find is needed", long_line, 1100, 2, false},
+  };
+  for (const fault_case& c : cases) {
     memory_file_system fs;
-    fs.add_text_file("C:\\list.txt", list);
-    // The list as far as the second line's end reads; the rest fails.
-    fs.inject({memory_file_system::fault_point::read, "C:\\list.txt", EIO, 24});
+    fs.add_text_file("C:\\list.txt", c.list);
+    fs.inject({memory_file_system::fault_point::read, "C:\\list.txt", EIO, c.readable});
     captured_console con;
-    EXPECT_EQ(search_list("list.txt", c.maxfinds, "*beatles*", fs, con), c.succeeds) << c.maxfinds;
-    EXPECT_EQ(fs.content_of("C:\\found.txt").has_value(), c.succeeds) << c.maxfinds;
+    EXPECT_EQ(search_list("list.txt", c.maxfinds, "*beatles*", fs, con), c.succeeds) << c.what;
+    EXPECT_EQ(fs.content_of("C:\\found.txt").has_value(), c.succeeds) << c.what;
     EXPECT_EQ(con.err_text,
-              c.succeeds ? "" : "cant read list.txt: " + std::string(std::strerror(EIO)) + "\n");
+              c.succeeds ? "" : "cant read list.txt: " + std::string(std::strerror(EIO)) + "\n")
+        << c.what;
   }
 }
 
