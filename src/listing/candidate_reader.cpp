@@ -1,6 +1,7 @@
 #include "listing/candidate_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,21 @@ bool plain_bytes(const char* start, const char* lf) {
     if (b == '\0' || b == ctrl_z || (b == cr && p[1] != '\n')) return false;
   }
   return true;
+}
+
+// The start of the line that holds `at`: after the last LF in [from, at), or
+// `from`. Eight bytes a step, as lines are passed over by the million.
+const char* line_start(const char* from, const char* at) {
+  constexpr uint64_t ones = 0x0101010101010101u;
+  const char* p = at;
+  for (; p - from >= 8; p -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p - 8, 8);
+    const uint64_t x = word ^ ('\n' * ones);
+    if ((x - ones) & ~x & (0x80 * ones)) break;
+  }
+  while (p > from && p[-1] != '\n') --p;
+  return p;
 }
 
 }  // namespace
@@ -82,7 +98,7 @@ bool candidate_reader::next_piece(std::string_view& line) {
   const size_t size = std::min(line_piece_max, text_end_ - piece_);
   line = std::string_view(buffer_.get() + piece_, size);
   piece_ += size;
-  ascii_ = first_non_ascii(line) == size;
+  ascii_ = line_ascii_ || first_non_ascii(line) == size;
   return true;
 }
 
@@ -96,11 +112,13 @@ bool candidate_reader::find_candidate() {
     begin_ = lines_end_;
     return false;
   }
-  const char* start = at;
-  while (start > from && start[-1] != '\n') --start;
+  const char* const start = line_start(from, at);
   // There is one: the lines end after an LF.
   char* const lf = static_cast<char*>(std::memchr(base + (at - base), '\n', end - at));
-  if (!plain_bytes(start, lf)) {
+  // Most lines hold only printable ASCII, which the block scan tells at once.
+  const char* const odd = line_filter::next_odd_byte(start, lf);
+  line_ascii_ = odd == lf;
+  if (!line_ascii_ && !plain_bytes(odd, lf)) {
     begin_ = start - base;
     hand_over(false, 0);
     return true;

@@ -67,6 +67,7 @@ class candidate_reader {
   // The pieces of the line being yielded: its text, CR LF made LF.
   size_t piece_ = 0;
   size_t text_end_ = 0;
+  bool line_ascii_ = false;  // every byte of the line is printable ASCII
   bool ascii_ = true;
   std::unique_ptr<replay_source> replay_;
   std::unique_ptr<line_reader> plain_;

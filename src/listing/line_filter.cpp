@@ -134,6 +134,11 @@ const char* line_filter::next_event(const char* from, const char* end) const {
   return scan_blocks(scan, from, end);
 }
 
+const char* line_filter::next_odd_byte(const char* from, const char* end) {
+  const event_scan scan{0, 0, 0, 0, 0, 0, nullptr, 0, false};
+  return scan_blocks(scan, from, end);
+}
+
 #else
 
 const char* line_filter::next_event(const char* from, const char* end) const {
@@ -141,6 +146,14 @@ const char* line_filter::next_event(const char* from, const char* end) const {
     const unsigned char b = static_cast<unsigned char>(*at);
     if ((b < ' ' || b >= 0x80) && b != '\n' && !(b == '\r' && at[1] == '\n')) return at;
     if (kind_ == rule::needle && needle_at(at)) return at;
+  }
+  return end;
+}
+
+const char* line_filter::next_odd_byte(const char* from, const char* end) {
+  for (const char* at = from; at < end; ++at) {
+    const unsigned char b = static_cast<unsigned char>(*at);
+    if ((b < ' ' || b >= 0x80) && b != '\n' && !(b == '\r' && at[1] == '\n')) return at;
   }
   return end;
 }

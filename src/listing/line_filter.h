@@ -42,6 +42,10 @@ class line_filter {
   // Not for every_line.
   const char* next_event(const char* from, const char* end) const;
 
+  // The first byte in [from, end) that is not printable ASCII, as
+  // next_event takes them, or `end`; it reads as far past `end`.
+  static const char* next_odd_byte(const char* from, const char* end);
+
   // How many bytes past the end of the text next_event may read.
   static constexpr size_t padding = 64;
   // The longest needle: a longer run is cut to it.
