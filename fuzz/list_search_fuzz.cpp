@@ -3,14 +3,23 @@
 // definition of the pattern by characters matches, up to the maximum, cut or
 // padded to 62 columns, in text mode. Lists and patterns need not be UTF-8.
 //
-// Input: the maximum (one byte), the pattern, a byte 0, then the list text.
+// The candidate reader is also held against the line reader on its own, with
+// reads that end every few bytes and a small buffer: what it yields is the
+// line reader's pieces with some left out, and none it leaves out matches.
+//
+// Input: the maximum (low three bits) and the read shape (the other five) in
+// one byte, the pattern, a byte 0, then the list text.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "listing/candidate_reader.h"
+#include "listing/line_filter.h"
 #include "listing/list_search.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
@@ -19,6 +28,55 @@
 #include "text/unicode.h"
 
 namespace {
+
+class trickling_source final : public catlog::byte_source {
+ public:
+  trickling_source(std::string_view data, size_t step) : data_(data), step_(step) {}
+  ptrdiff_t read(char* buffer, size_t size, int&) override {
+    const size_t n = std::min({size, step_, data_.size()});
+    std::copy_n(data_.data(), n, buffer);
+    data_.remove_prefix(n);
+    return static_cast<ptrdiff_t>(n);
+  }
+
+ private:
+  std::string_view data_;
+  size_t step_;
+};
+
+struct piece {
+  std::string text;
+  bool ascii;
+  bool operator==(const piece&) const = default;
+};
+
+template <typename Reader>
+std::vector<piece> pieces_of(Reader& reader) {
+  std::vector<piece> out;
+  std::string_view line;
+  while (reader.next(line)) out.push_back({std::string(line), reader.ascii()});
+  return out;
+}
+
+void check_candidates(std::string_view pattern, const std::string& list, size_t step,
+                      size_t chunk) {
+  trickling_source whole(list, step);
+  catlog::line_reader plain(whole, chunk);
+  const std::vector<piece> all = pieces_of(plain);
+  const catlog::line_filter filter(pattern);
+  trickling_source source(list, step);
+  catlog::candidate_reader reader(source, filter, chunk);
+  const std::vector<piece> candidates = pieces_of(reader);
+  size_t at = 0;
+  for (const piece& p : all) {
+    if (at < candidates.size() && candidates[at] == p) {
+      ++at;
+    } else if (catlog::reference_char_match(pattern, p.text)) {
+      std::abort();  // a piece that matches was left out
+    }
+  }
+  if (at != candidates.size()) std::abort();  // not the line reader's pieces
+}
 
 std::string model(std::string_view pattern, const std::string& list, int32_t maxfinds) {
   auto source = catlog::make_memory_source(list);
@@ -64,5 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   catlog::captured_console con;
   if (!catlog::search_list("list.txt", maxfinds, pattern, fs, con)) std::abort();
   if (fs.content_of("C:\\found.txt") != model(pattern, list, maxfinds)) std::abort();
+  const unsigned shape = data[0] >> 3;
+  check_candidates(pattern, list, 1 + shape % 8 * 5, 1 + shape / 8 * 40);
   return 0;
 }

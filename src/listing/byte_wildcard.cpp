@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "listing/list_bytes.h"
 #include "platform/ascii.h"
 
 namespace catlog {
@@ -12,17 +13,6 @@ namespace catlog {
 namespace {
 
 inline unsigned char upper(char c) { return ascii_upper_table[static_cast<unsigned char>(c)]; }
-
-// Bytes roughly from the most to the least frequent in list lines: the blank
-// and the letters and digits that every entry line holds in its size and
-// " bytes #SongHarbor", then the rest of song names. Any byte not named here
-// counts as rarer than all of them.
-constexpr std::string_view common_first = " ESTARONBHYG0123456789#ILDCUMFPW.-VK_()',&JXQZ";
-
-size_t commonness(char folded) {
-  size_t at = common_first.find(folded);
-  return at == std::string_view::npos ? 0 : common_first.size() - at;
-}
 
 // Bytes looked at one by one before memchr is called: the next piece tends
 // to lie just ahead, where a plain look costs less than starting memchr.
@@ -190,7 +180,7 @@ byte_wildcard::byte_wildcard(std::string_view pattern) {
     bool chosen = false;
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '?') continue;
-      const size_t score = commonness(text[i]);
+      const size_t score = list_byte_commonness(text[i]);
       if (!chosen || score < best) {
         chosen = true;
         best = score;

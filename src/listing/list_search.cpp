@@ -3,9 +3,10 @@
 #include <charconv>
 #include <string>
 
+#include "listing/candidate_reader.h"
+#include "listing/line_filter.h"
 #include "listing/text_output.h"
 #include "listing/wildcard.h"
-#include "platform/text_file.h"
 #include "text/unicode.h"
 
 namespace catlog {
@@ -59,9 +60,10 @@ bool search_list(std::string_view list, int32_t maxfinds, std::string_view searc
   fs.remove(result_file, ignored);
 
   const wildcard pattern(searchstring);
+  const line_filter filter(searchstring);
   int read_error = 0;
   auto copy_matches = [&](text_writer& out) {
-    line_reader reader(*source, list_chunk);
+    candidate_reader reader(*source, filter, list_chunk);
     std::string_view line;
     // Lines come non-empty: the reader stops at an empty text.
     for (int32_t counter = maxfinds; counter > 0 && reader.next(line);) {

@@ -185,6 +185,21 @@ TEST_F(ListSearch, CopiesMatchingLines) {
   EXPECT_EQ(con_.err_text, "");
 }
 
+// The search reads a list in blocks and passes over lines a block at a time:
+// a line across the end of a read, or that decoding changes, is found all
+// the same.
+TEST_F(ListSearch, FindsLinesAcrossReadsAndDecoding) {
+  // The first read takes 64 KiB: "bea" before its end, "tles" after it.
+  std::string filler;
+  for (int i = 0; filler.size() < 65536 - 40; ++i) filler += "song " + std::to_string(i) + "\r\n";
+  const std::string across = std::string(65536 - 3 - filler.size(), 'x') + "beatles.mp3";
+  const std::string after_cr = "lone CR: beat\rles.mp3";
+  write_file("list.txt", filler + across + "\r\n" + after_cr + "\r\nlast beatles\x1a beatles\r\n");
+  ASSERT_TRUE(search("list.txt", 10, "*beatles*"));
+  EXPECT_EQ(read_file("found.txt"),
+            found(across + "\n") + found("lone CR: beatles.mp3\n") + found("last beatles"));
+}
+
 TEST_F(ListSearch, NegativeMaxFindsPrintsAsUnsignedAndCopiesNothing) {
   write_file("list.txt", crlf(sample_list));
   ASSERT_TRUE(search("list.txt", -1, "*"));
@@ -224,6 +239,38 @@ TEST(ListSearchFaults, FailedSearchLeavesNoOlderResult) {
   EXPECT_EQ(con.err_text, "cant read list.txt: " + std::string(std::strerror(EIO)) + "\n");
   EXPECT_EQ(fs.content_of("C:\\found.txt"), std::nullopt);
   EXPECT_EQ(fs.names_in("C:\\"), (std::vector<std::string>{"list.txt"}));
+}
+
+// Once the finds are all there, the search reads no more: a read that would
+// fail beyond them is never made. That holds for a line longer than a piece
+// too, whose first piece is yielded before the rest is read.
+TEST(ListSearchFaults, StopsReadingAtTheLastFind) {
+  const std::string three = "x1 beatles\r\nx2 beatles\r\nx3 beatles\r\n";
+  const std::string long_line = "x1 beatles" + std::string(1500, '.') + "\r\n";
+  struct fault_case {
+    const char* what;
+    std::string list;
+    uint64_t readable;  // bytes before the read fails
+    int32_t maxfinds;
+    bool succeeds;
+  };
+  const fault_case cases[] = {
+      {"the finds lie before the failure", three, 24, 2, true},
+      {"one more find is needed", three, 24, 3, false},
+      {"the first piece of a long line is the find", long_line, 1100, 1, true},
+      {"a second find is needed", long_line, 1100, 2, false},
+  };
+  for (const fault_case& c : cases) {
+    memory_file_system fs;
+    fs.add_text_file("C:\\list.txt", c.list);
+    fs.inject({memory_file_system::fault_point::read, "C:\\list.txt", EIO, c.readable});
+    captured_console con;
+    EXPECT_EQ(search_list("list.txt", c.maxfinds, "*beatles*", fs, con), c.succeeds) << c.what;
+    EXPECT_EQ(fs.content_of("C:\\found.txt").has_value(), c.succeeds) << c.what;
+    EXPECT_EQ(con.err_text,
+              c.succeeds ? "" : "cant read list.txt: " + std::string(std::strerror(EIO)) + "\n")
+        << c.what;
+  }
 }
 
 }  // namespace
