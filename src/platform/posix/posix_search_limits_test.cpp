@@ -32,6 +32,28 @@ bool walk_down(dir_search& search, int levels) {
   return false;
 }
 
+// Runs `test` in a child process that may hold at most `descriptors` open
+// files, on a file system whose drive D: is `root`; the child's exit status
+// (0 when `test` passed, else what it returned or 2 when the limit could not
+// be set).
+int in_child_with_descriptors(rlim_t descriptors, const std::string& root,
+                              const std::function<int(file_system&)>& test) {
+  pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    struct rlimit few = {descriptors, descriptors};
+    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(2);
+    drive_map map;
+    map.root_of = [root](char) { return std::optional<std::string>(root); };
+    map.working_directory = root;
+    auto fs = make_posix_file_system(map);
+    ::_exit(test(*fs));
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST(PosixSearchLimits, DeepWalkNeedsFewDescriptors) {
   testing::temp_dir dir;
   std::string path = dir.path();
@@ -41,22 +63,13 @@ TEST(PosixSearchLimits, DeepWalkNeedsFewDescriptors) {
   }
   testing::write_file(path + "/song.mp3", "x");
 
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    struct rlimit few = {24, 24};
-    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(2);
-    drive_map map;
-    map.root_of = [root = dir.path()](char) { return std::optional<std::string>(root); };
-    map.working_directory = dir.path();
-    auto fs = make_posix_file_system(map);
-    int error = 0;
-    auto top = fs->find_first("D:\\*.*", 0x31, error);
-    ::_exit(top && walk_down(*top, depth) ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(in_child_with_descriptors(24, dir.path(),
+                                      [](file_system& fs) {
+                                        int error = 0;
+                                        auto top = fs.find_first("D:\\*.*", 0x31, error);
+                                        return top && walk_down(*top, depth) ? 0 : 1;
+                                      }),
+            0);
 }
 
 // Past the descriptor budget a search holds no descriptor of its folder. A
@@ -70,40 +83,32 @@ TEST(PosixSearchLimits, SearchWithoutDescriptorKeepsToItsOwnFolder) {
   testing::write_file(dir / "music/a/old.mp3", "x");
   testing::write_file(dir / "music/z.mp3", "x");
 
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // No descriptor to spare for a search once its names are read.
-    struct rlimit few = {17, 17};
-    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(2);
-    drive_map map;
-    map.root_of = [root = dir.path()](char) { return std::optional<std::string>(root); };
-    map.working_directory = dir.path();
-    auto fs = make_posix_file_system(map);
-    int error = 0;
-    auto music = fs->find_first("D:\\music\\*.*", 0x31, error);
-    if (!music) ::_exit(3);
-    dir_entry entry;
-    while (music->find_next(entry) && entry.name != "a") {
-    }
-    if (entry.name != "a") ::_exit(4);
-    const std::string root = dir.path();
-    if (::rename((root + "/music").c_str(), (root + "/moved").c_str()) != 0 ||
-        ::mkdir((root + "/music").c_str(), 0755) != 0 ||
-        ::mkdir((root + "/music/a").c_str(), 0755) != 0) {
-      ::_exit(5);
-    }
-    testing::write_file(root + "/music/a/other.mp3", "x");
-    // "a" is now another folder at the same path: not to be entered.
-    if (music->find_first_below(entry, 0x31, error) || error != ENOENT) ::_exit(6);
-    // The entries after it were listed before the move and are still there.
-    std::string rest;
-    while (music->find_next(entry)) rest += entry.name + " ";
-    ::_exit(rest == "b z.mp3 " && music->error() == 0 ? 0 : 7);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit " << WEXITSTATUS(status);
+  const std::string root = dir.path();
+  // With 17 descriptors no search has one to spare once its names are read.
+  EXPECT_EQ(in_child_with_descriptors(
+                17, root,
+                [&root](file_system& fs) {
+                  int error = 0;
+                  auto music = fs.find_first("D:\\music\\*.*", 0x31, error);
+                  if (!music) return 3;
+                  dir_entry entry;
+                  while (music->find_next(entry) && entry.name != "a") {
+                  }
+                  if (entry.name != "a") return 4;
+                  if (::rename((root + "/music").c_str(), (root + "/moved").c_str()) != 0 ||
+                      ::mkdir((root + "/music").c_str(), 0755) != 0 ||
+                      ::mkdir((root + "/music/a").c_str(), 0755) != 0) {
+                    return 5;
+                  }
+                  testing::write_file(root + "/music/a/other.mp3", "x");
+                  // "a" is now another folder at the same path: not to be entered.
+                  if (music->find_first_below(entry, 0x31, error) || error != ENOENT) return 6;
+                  // The entries after it were listed before the move and are still there.
+                  std::string rest;
+                  while (music->find_next(entry)) rest += entry.name + " ";
+                  return rest == "b z.mp3 " && music->error() == 0 ? 0 : 7;
+                }),
+            0);
 }
 
 }  // namespace
