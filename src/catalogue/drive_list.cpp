@@ -6,6 +6,7 @@
 
 #include "catalogue/configuration.h"
 #include "catalogue/description.h"
+#include "catalogue/sort.h"
 #include "platform/errors.h"
 #include "platform/text_file.h"
 
@@ -107,7 +108,9 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned
   }
   scan_outcome outcome = job.outcome;
 
-  // The checksum covers the descriptions.
+  // Descriptions are looked up among the sorted titles, and the checksum
+  // covers them.
+  sort_listing(&person);
   outcome =
       worse(outcome, attach_descriptions(person, cat.memory, fs, con, cat.script->descript_ini));
   if (outcome == scan_outcome::failed) return outcome;

@@ -244,7 +244,7 @@ TEST(ProcessInf, CarriesAnIncompleteScanThroughTheRestOfTheFile) {
                        report(too_long, ENAMETOOLONG) + "drives.ini:2: scans \"" + too_long +
                        "\": longer than 1020 characters, so it is not scanned\n");
   EXPECT_EQ(r.outcome, scan_outcome::incomplete);
-  EXPECT_EQ(r.titles, (strings{"n.mp3", "m.mp3"}));
+  EXPECT_EQ(r.titles, (strings{"m.mp3", "n.mp3"}));  // sorted
   EXPECT_EQ(cat.script->person, cat.firstperson);
 }
 

@@ -137,6 +137,19 @@ int compare_titles(const char* a, const char* b) {
   return static_cast<int>(fold[*x]) - static_cast<int>(fold[*y]);
 }
 
+int compare_key_to_title(std::string_view key, const char* title) {
+  const auto* y = reinterpret_cast<const unsigned char*>(title);
+  for (const char c : key) {
+    // A title that ends here is a prefix of the key, and sorts first.
+    if (*y == 0) return 1;
+    const int difference =
+        static_cast<int>(fold[static_cast<unsigned char>(c)]) - static_cast<int>(fold[*y]);
+    if (difference != 0) return difference;
+    ++y;
+  }
+  return *y == 0 ? 0 : -1;
+}
+
 // A bottom-up merge sort in one walk of the chain: slot k holds a sorted run
 // of 2^k songs or nothing, like the digits of a binary counter. Each song
 // taken from the chain is carried up through the filled slots. The songs in a

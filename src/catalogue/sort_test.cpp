@@ -79,7 +79,15 @@ TEST(CompareTitles, OrdersByFoldedUnsignedBytes) {
   for (const compare_case& c : cases) {
     EXPECT_EQ(sign(compare_titles(c.a, c.b)), c.expected) << c.a << " vs " << c.b;
     EXPECT_EQ(sign(compare_titles(c.b, c.a)), -c.expected) << c.b << " vs " << c.a;
+    EXPECT_EQ(sign(compare_key_to_title(c.a, c.b)), c.expected) << c.a << " vs " << c.b;
+    EXPECT_EQ(sign(compare_key_to_title(c.b, c.a)), -c.expected) << c.b << " vs " << c.a;
   }
+  // A key may hold a NUL, which no title does: it sorts as the smallest byte,
+  // after the end of a title it continues.
+  using namespace std::string_literals;
+  EXPECT_EQ(sign(compare_key_to_title("a\0"s, "a")), 1);
+  EXPECT_EQ(sign(compare_key_to_title("a\0"s, "a\x01")), -1);
+  EXPECT_EQ(sign(compare_key_to_title("a\0b"s, "ab")), -1);
 }
 
 // Both sorts, which must give the same order.
