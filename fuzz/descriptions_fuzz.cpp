@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     catlog::memory_file_system fs;
     fs.add_text_file("C:\\desc.ini", desc_ini);
     catlog::captured_console con;
-    catlog::sort_listing(cat.firstperson);
+    const std::vector<catlog::song*> in_order = catlog::sort_listing_in_order(cat.firstperson);
     const catlog::scan_outcome outcome =
-        catlog::attach_descriptions(*cat.firstperson, cat.memory, fs, con, "desc.ini");
+        catlog::attach_descriptions(in_order, cat.memory, fs, con, "desc.ini");
     if (saved_as_utf16(desc_ini)) {
       if (outcome == catlog::scan_outcome::complete) std::abort();
       continue;

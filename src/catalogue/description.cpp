@@ -26,36 +26,46 @@ void report_file(file_system& fs, console& con, std::string_view action, int err
   con.err(line + "\n");
 }
 
-// The sorted songs, for binary search. The sort folds ASCII letters, so the
-// songs whose titles fold to a key's letters stand together; among them only
-// those whose title is the key's very bytes match it. Walked titles are in
-// lower case, where the two are the same songs.
-class sorted_songs {
+// The sorted songs, for binary search. Each entry holds its title's first
+// bytes as a number, so most steps of a search compare numbers in one array
+// and read no title. The sort folds ASCII letters, so the songs whose titles
+// fold to a key's letters stand together; among them only those whose title
+// is the key's very bytes match it. Walked titles are in lower case, where
+// the two are the same songs.
+class title_index {
  public:
-  sorted_songs(people& person, description_stats& stats) : stats_(stats) {
-    for (song* s = person.firstsong; s; s = s->next) {
+  title_index(std::span<song* const> songs, description_stats& stats)
+      : songs_(songs), stats_(stats) {
+    entries_.reserve(songs.size());
+    for (size_t i = 0; i < songs.size(); ++i) {
+      // The songs are in title order, scattered over memory: asking ahead for
+      // them and their titles overlaps the cache misses.
+      if (i + 16 < songs.size()) __builtin_prefetch(songs[i + 16]);
+      if (i + 8 < songs.size()) __builtin_prefetch(songs[i + 8]->title);
+      song* s = songs[i];
       s->description = {};
-      songs_.push_back(s);
+      entries_.push_back({title_prefix(s->title), s->title});
     }
   }
 
   // Gives `description` to the songs titled `key` unless an earlier line
   // did. Returns false when memory for the copy ran out.
   bool describe(std::string_view key, std::string_view description, arena& memory) {
+    const title_prefix prefix(key);
     auto at = std::lower_bound(
-        songs_.begin(), songs_.end(), key,
-        [this](const song* s, std::string_view k) { return compare(k, s->title) > 0; });
-    // Skip the songs that only fold to the key, up to the first that is it.
+        entries_.begin(), entries_.end(), key,
+        [&](const entry& e, std::string_view k) { return compare(k, prefix, e) > 0; });
     const auto fold_to_key = [&](auto it) {
-      return it != songs_.end() && compare(key, (*it)->title) == 0;
+      return it != entries_.end() && compare(key, prefix, *it) == 0;
     };
-    const auto is_key = [&](const song* s) {
-      return std::memcmp(s->title, key.data(), key.size()) == 0;
+    const auto is_key = [&](const entry& e) {
+      return std::memcmp(e.title, key.data(), key.size()) == 0;
     };
+    // Skip the songs that only fold to the key, up to the first that is it.
     song* first = nullptr;
     for (; fold_to_key(at); ++at) {
       if (is_key(*at)) {
-        first = *at;
+        first = &song_at(at);
         break;
       }
     }
@@ -66,38 +76,51 @@ class sorted_songs {
     if (!copy) return false;
     first->description = {copy, description.size()};
     for (++at; fold_to_key(at); ++at) {
-      if (is_key(*at)) (*at)->description = {copy, description.size()};
+      if (is_key(*at)) song_at(at).description = {copy, description.size()};
     }
     return true;
   }
 
  private:
-  int compare(std::string_view key, const char* title) {
-    ++stats_.comparisons;
-    return compare_key_to_title(key, title);
+  // The song of songs_ at the same place.
+  struct entry {
+    title_prefix prefix;
+    const char* title;  // the song's, kept here to save a read of the song
+  };
+
+  song& song_at(std::vector<entry>::const_iterator at) const {
+    return *songs_[static_cast<size_t>(at - entries_.begin())];
   }
 
+  int compare(std::string_view key, const title_prefix& key_prefix, const entry& e) {
+    ++stats_.comparisons;
+    if (key_prefix != e.prefix) return key_prefix < e.prefix ? -1 : 1;
+    return compare_key_to_title(key, e.title);
+  }
+
+  std::span<song* const> songs_;
   description_stats& stats_;
-  std::vector<song*> songs_;
+  std::vector<entry> entries_;
 };
 
 }  // namespace
 
-scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs, console& con,
-                                 std::string_view dos_path, description_stats* stats) {
+scan_outcome attach_descriptions(std::span<song* const> songs, arena& memory, file_system& fs,
+                                 console& con, std::string_view dos_path,
+                                 description_stats* stats) {
   description_stats counted;
   if (!stats) stats = &counted;
   int error = 0;
   std::unique_ptr<byte_source> file = open_configuration(fs, dos_path, true, error);
   if (!file) {
     if (error == ENOENT || error == ENOTDIR) {
-      for (song* s = person.firstsong; s; s = s->next) s->description = {};
+      for (song* s : songs) s->description = {};
       return scan_outcome::complete;
     }
     report_file(fs, con, "cant open", error);
     return scan_outcome::failed;
   }
-  sorted_songs songs(person, *stats);
+  title_index titles(songs, *stats);
   line_reader reader(*file);
   std::string_view line;
   while (reader.next(line)) {
@@ -106,7 +129,7 @@ scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs,
     if (cut == std::string_view::npos) continue;  // its key holds the line end: never a title
     std::string_view description = line.substr(cut + 1);
     description = description.substr(0, description.find(end_of_text));
-    if (!songs.describe(line.substr(0, cut), description, memory)) {
+    if (!titles.describe(line.substr(0, cut), description, memory)) {
       con.error_report("Out of memory!", ENOMEM);
       return scan_outcome::failed;
     }

@@ -29,6 +29,7 @@
 // catalogue, not the file.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "catalogue/records.h"
@@ -44,11 +45,12 @@ struct description_stats {
   uint64_t comparisons = 0;  // key-to-title comparisons
 };
 
-// Sets the description of every song of `person` from the file `dos_path`
-// (rules above), copying each description once into `memory`. The songs must
-// be in sort_listing's order (sort.h). Returns complete, or failed after a
-// report (the file's errors above, or "Out of memory!").
-scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs, console& con,
-                                 std::string_view dos_path, description_stats* stats = nullptr);
+// Sets the description of every song of `songs`, which are in title order
+// (sort_listing_in_order, sort.h), from the file `dos_path` (rules above),
+// copying each description once into `memory`. Returns complete, or failed
+// after a report (the file's errors above, or "Out of memory!").
+scan_outcome attach_descriptions(std::span<song* const> songs, arena& memory, file_system& fs,
+                                 console& con, std::string_view dos_path,
+                                 description_stats* stats = nullptr);
 
 }  // namespace catlog

@@ -109,9 +109,9 @@ attach_result attach(file_system& fs, const std::vector<std::string>& titles,
     person.firstsong = s;
     songs.push_back(s);
   }
-  sort_listing(&person);
+  const std::vector<song*> in_order = sort_listing_in_order(&person);
   captured_console con;
-  r.outcome = attach_descriptions(person, cat.memory, fs, con, "desc.ini", &r.stats);
+  r.outcome = attach_descriptions(in_order, cat.memory, fs, con, "desc.ini", &r.stats);
   for (const song* s : songs) {
     r.descriptions.push_back(s->has_description() ? std::optional<std::string>(s->description)
                                                   : std::nullopt);
