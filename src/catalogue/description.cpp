@@ -46,14 +46,25 @@ class title_index {
       s->description = {};
       entries_.push_back({title_prefix(s->title), s->title});
     }
+    for (size_t i = 0; i < entries_.size(); i += block) samples_.push_back(entries_[i].prefix);
   }
 
   // Gives `description` to the songs titled `key` unless an earlier line
   // did. Returns false when memory for the copy ran out.
   bool describe(std::string_view key, std::string_view description, arena& memory) {
     const title_prefix prefix(key);
+    // The samples narrow the search to a block or two: every song before the
+    // block of the last sample below the key's prefix sorts before the key,
+    // and every song from the first sample above it on sorts after it.
+    const auto first_not_below = std::lower_bound(samples_.begin(), samples_.end(), prefix);
+    auto first_above = first_not_below;
+    while (first_above != samples_.end() && *first_above == prefix) ++first_above;
+    const size_t from =
+        first_not_below == samples_.begin() ? 0 : (first_not_below - samples_.begin() - 1) * block;
+    const size_t to =
+        std::min(entries_.size(), static_cast<size_t>(first_above - samples_.begin()) * block);
     auto at = std::lower_bound(
-        entries_.begin(), entries_.end(), key,
+        entries_.begin() + from, entries_.begin() + to, key,
         [&](const entry& e, std::string_view k) { return compare(k, prefix, e) > 0; });
     const auto fold_to_key = [&](auto it) {
       return it != entries_.end() && compare(key, prefix, *it) == 0;
@@ -98,9 +109,14 @@ class title_index {
     return compare_key_to_title(key, e.title);
   }
 
+  // Every block-th prefix: small enough to stay in the cache, where the
+  // entries, read at random, would cost a miss at almost every step.
+  static constexpr size_t block = 64;
+
   std::span<song* const> songs_;
   description_stats& stats_;
   std::vector<entry> entries_;
+  std::vector<title_prefix> samples_;
 };
 
 }  // namespace

@@ -42,7 +42,7 @@ namespace catlog {
 // What a pass over the file cost, for tests that bound it.
 struct description_stats {
   uint64_t lines = 0;        // lines looked at
-  uint64_t comparisons = 0;  // key-to-title comparisons
+  uint64_t comparisons = 0;  // key-to-song comparisons (not those of the samples)
 };
 
 // Sets the description of every song of `songs`, which are in title order
