@@ -272,6 +272,26 @@ TEST(DescriptionLookup, ManyLinesAndSongsKeepTheirDescriptions) {
   }
 }
 
+// Titles alike in more than the bytes the lookup keeps of each, hundreds of
+// them: a search must go on past those bytes, over all the songs that share
+// them.
+TEST(DescriptionLookup, TitlesThatShareTheirFirstBytesEachFindTheirLine) {
+  const std::string shared = "the very same long beginning ";
+  std::string file;
+  std::vector<std::string> titles;
+  for (int i = 0; i < 500; ++i) titles.push_back(shared + std::to_string(1000 + i) + ".mp3");
+  for (int i = 499; i >= 0; i -= 2) file += titles[i] + "=d" + std::to_string(i) + "\n";
+  file += shared + "9999.mp3=none\n" + shared + "=none\n";
+  one_file_system fs(file);
+  attach_result r = attach(fs, titles);
+  ASSERT_EQ(r.outcome, scan_outcome::complete);
+  for (size_t i = 0; i < titles.size(); ++i) {
+    const std::optional<std::string> want =
+        i % 2 == 1 ? std::optional<std::string>("d" + std::to_string(i) + "\n") : std::nullopt;
+    EXPECT_EQ(r.descriptions[i], want) << titles[i];
+  }
+}
+
 // The walk lowers every title, but the lookup takes any sorted titles: the
 // sort puts titles that differ only in letter case together, in chain order,
 // and a key still matches only its own bytes.
