@@ -93,7 +93,7 @@ class title_index {
   }
 
  private:
-  // The song of songs_ at the same place.
+  // entries_[i] stands for songs_[i].
   struct entry {
     title_prefix prefix;
     const char* title;  // the song's, kept here to save a read of the song
