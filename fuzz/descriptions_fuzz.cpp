@@ -1,5 +1,5 @@
-// The description pass (one read of desc.ini matched against the titles the
-// scan found) against the plain lookup it replaced: desc.ini read anew from
+// The description pass (one read of desc.ini, each key looked up among the
+// sorted titles) against the plain lookup it replaced: desc.ini read anew from
 // its start for every song, the first line whose key is the title winning.
 //
 // Input: titles, one per line, then a byte 0xFF, then the bytes of desc.ini.
@@ -15,6 +15,7 @@
 
 #include "catalogue/description.h"
 #include "catalogue/records.h"
+#include "catalogue/sort.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
@@ -56,9 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (split == std::string_view::npos) return 0;
   const std::string desc_ini(input.substr(split + 1));
 
-  // Both ways of the pass: the keys indexed, and the lines matched against
-  // the titles (a budget too small for any key).
-  for (size_t key_budget : {size_t{0}, size_t{1}}) {
+  // Titles as the walk makes them (lower case), and as given: the sort puts
+  // titles that differ in letter case only side by side, and a key must still
+  // find its own bytes among them.
+  for (bool lowered : {true, false}) {
     catlog::catalogue cat;
     if (!catlog::setup_catalogue(cat)) std::abort();
     std::vector<std::string> titles;
@@ -67,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const size_t end = std::min(rest.find('\n'), rest.size());
       std::string title(rest.substr(0, end));
       rest.remove_prefix(std::min(end + 1, rest.size()));
-      // Titles are what a scan makes: no NUL, lower case.
+      // A title never holds a NUL.
       if (title.empty() || title.find('\0') != std::string::npos) continue;
       char* text = cat.memory.copy(title);
-      catlog::ascii_lower_in_place(text);
+      if (lowered) catlog::ascii_lower_in_place(text);
       auto* s = cat.memory.make<catlog::song>();
       s->title = text;
       s->next = cat.firstperson->firstsong;
@@ -80,10 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     catlog::memory_file_system fs;
     fs.add_text_file("C:\\desc.ini", desc_ini);
     catlog::captured_console con;
-    catlog::description_stats stats;
-    stats.key_budget = key_budget;
+    const std::vector<catlog::song*> in_order = catlog::sort_listing_in_order(cat.firstperson);
     const catlog::scan_outcome outcome =
-        catlog::attach_descriptions(*cat.firstperson, cat.memory, fs, con, "desc.ini", &stats);
+        catlog::attach_descriptions(in_order, cat.memory, fs, con, "desc.ini");
     if (saved_as_utf16(desc_ini)) {
       if (outcome == catlog::scan_outcome::complete) std::abort();
       continue;

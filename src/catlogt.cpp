@@ -10,7 +10,6 @@
 #include "catalogue/drive_list.h"
 #include "catalogue/progress.h"
 #include "catalogue/records.h"
-#include "catalogue/sort.h"
 #include "help.h"
 #include "listing/list_search.h"
 #include "listing/list_writer.h"
@@ -39,7 +38,8 @@ int catalogue_job(std::string_view list_path, file_system& fs, console& con,
     progress.clear();
     return exit_failed;
   }
-  sort_listing(cat.firstperson);
+  // process_inf hands the songs over sorted: their descriptions are looked
+  // up in that order.
   if (!display_listing(list_path, *cat.firstperson, cat.namelength, fs, out)) {
     progress.clear();
     return exit_failed;

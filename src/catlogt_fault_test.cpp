@@ -195,18 +195,26 @@ TEST(DriverFaults, EveryFaultIsReportedAndLosesNothing) {
   }
 }
 
+// Memory that runs out in the walk is reported once, stops the job at once
+// (the next path is never searched), and writes nothing.
 TEST(DriverFaults, MemoryRunningOutWritesNoList) {
   std::unique_ptr<memory_file_system> tree = make_tree();
   memory_file_system& fs = *tree;
+  fs.add_text_file("C:\\drives.ini", "[DRIVES]\r\n1=C:\\M\\\r\n2=C:\\N\\\r\n");
+  fs.add_file("C:\\N\\n.mp3", 1);
   for (int i = 0; i < 5000; ++i) {
     fs.add_file("C:\\M\\" + std::to_string(10000 + i) + std::string(240, 'x') + ".mp3", 1);
   }
   captured_console con;
   const std::vector<std::string_view> args = {"-c", "list.txt"};
   EXPECT_EQ(catlog_main(args, fs, con, (size_t{1} << 20) + 4096), exit_failed);
+  EXPECT_EQ(con.out_text, "");
   EXPECT_EQ(con.err_text, report("Out of memory!", ENOMEM));
   EXPECT_EQ(fs.content_of("C:\\list.txt"), older_list);
   EXPECT_EQ(fs.content_of("C:\\lstrdy.flg"), std::nullopt);
+  for (const std::string& search : fs.searches()) {
+    EXPECT_NE(search.rfind("C:\\N\\", 0), 0u) << search;
+  }
 }
 
 }  // namespace

@@ -403,6 +403,11 @@ TEST(Driver, MaxFindsIsReadLikeAtoiAndClamped) {
       {"2147483648", INT32_MAX},
       {"-2147483648", INT32_MIN},
       {"-99999999999999999999", INT32_MIN},
+      {"-2147483649", INT32_MIN},
+      {"9223372036854775808", INT32_MAX},  // beyond any 64-bit integer, too
+      {"18446744073709551617", INT32_MAX},
+      {std::string(400, '9'), INT32_MAX},
+      {"-" + std::string(400, '9'), INT32_MIN},
       {"007", 7},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(parse_max_finds(text), value) << text;

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "catalogue/configuration.h"
-#include "catalogue/seeded_hash.h"
+#include "catalogue/sort.h"
 #include "platform/errors.h"
 #include "platform/text_file.h"
 
@@ -27,316 +26,137 @@ void report_file(file_system& fs, console& con, std::string_view action, int err
   con.err(line + "\n");
 }
 
-// The songs by title. Usually a hash table under the run's seed. Should the
-// titles of a tree still crowd one part of it (a song further than the probe
-// limit from its place), the songs are sorted by title instead, which no
-// titles can slow beyond n log n.
-class songs_by_title {
+// The sorted songs, for binary search. Each entry holds its title's first
+// bytes as a number, so most steps of a search compare numbers in one array
+// and read no title. The sort folds ASCII letters, so the songs whose titles
+// fold to a key's letters stand together; among them only those whose title
+// is the key's very bytes match it. Walked titles are in lower case, where
+// the two are the same songs.
+class title_index {
  public:
-  songs_by_title(people& person, description_stats& stats) : stats_(stats), seed_(run_seed()) {
-    for (song* s = person.firstsong; s; s = s->next) {
+  title_index(std::span<song* const> songs, description_stats& stats)
+      : songs_(songs), stats_(stats) {
+    entries_.reserve(songs.size());
+    for (size_t i = 0; i < songs.size(); ++i) {
+      // The songs are in title order, scattered over memory: asking ahead for
+      // them and their titles overlaps the cache misses.
+      if (i + 16 < songs.size()) __builtin_prefetch(songs[i + 16]);
+      if (i + 8 < songs.size()) __builtin_prefetch(songs[i + 8]->title);
+      song* s = songs[i];
       s->description = {};
-      entries_.push_back({s->title, s, 0, none});
+      entries_.push_back({title_prefix(s->title), s->title});
     }
-    size_t size = 16;
-    while (size < 2 * entries_.size()) size *= 2;
-    slots_.assign(size, none);
-    for (uint32_t i = 0; i < entries_.size() && hashed_; ++i) hashed_ = insert(i);
-    if (!hashed_) sort();
-    stats_.sorted = !hashed_;
+    for (size_t i = 0; i < entries_.size(); i += block) samples_.push_back(entries_[i].prefix);
   }
 
-  size_t distinct() const { return distinct_; }
-
-  // Calls `each(song&)` for every song titled `key`; false when there is none.
-  template <typename Each>
-  bool for_each_titled(std::string_view key, Each each) {
-    if (!hashed_) return for_each_sorted(key, each);
-    const uint64_t h = seeded_hash(key, seed_);
-    const size_t mask = slots_.size() - 1;
-    for (size_t probe = 0, i = h & mask; probe <= stats_.probe_limit && slots_[i] != none;
-         ++probe, i = (i + 1) & mask) {
-      const entry& e = entries_[slots_[i]];
-      if (e.hash != h || !same(e.title, key)) continue;
-      for (uint32_t at = slots_[i]; at != none; at = entries_[at].next_same) each(*entries_[at].s);
-      return true;
-    }
-    return false;
-  }
-
- private:
-  static constexpr uint32_t none = UINT32_MAX;
-
-  struct entry {
-    std::string_view title;
-    song* s;
-    uint64_t hash;
-    uint32_t next_same;  // the next song of the same title, or none
-  };
-
-  bool same(std::string_view a, std::string_view b) {
-    ++stats_.comparisons;
-    return a == b;
-  }
-
-  bool insert(uint32_t n) {
-    entry& e = entries_[n];
-    e.hash = seeded_hash(e.title, seed_);
-    const size_t mask = slots_.size() - 1;
-    for (size_t probe = 0, i = e.hash & mask; probe <= stats_.probe_limit;
-         ++probe, i = (i + 1) & mask) {
-      if (slots_[i] == none) {
-        slots_[i] = n;
-        ++distinct_;
-        return true;
-      }
-      entry& there = entries_[slots_[i]];
-      if (there.hash == e.hash && same(there.title, e.title)) {
-        e.next_same = there.next_same;
-        there.next_same = n;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  void sort() {
-    slots_.clear();
-    for (entry& e : entries_) e.next_same = none;
-    std::sort(entries_.begin(), entries_.end(),
-              [](const entry& a, const entry& b) { return a.title < b.title; });
-    distinct_ = 0;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      if (i == 0 || entries_[i].title != entries_[i - 1].title) ++distinct_;
-    }
-  }
-
-  template <typename Each>
-  bool for_each_sorted(std::string_view key, Each each) {
-    auto first = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                  [this](const entry& e, std::string_view k) {
-                                    ++stats_.comparisons;
-                                    return e.title < k;
-                                  });
-    if (first == entries_.end() || !same(first->title, key)) return false;
-    for (auto it = first; it != entries_.end() && it->title == key; ++it) each(*it->s);
-    return true;
-  }
-
-  description_stats& stats_;
-  uint64_t seed_;
-  std::vector<entry> entries_;
-  std::vector<uint32_t> slots_;
-  bool hashed_ = true;
-  size_t distinct_ = 0;
-};
-
-// The first line of each key of a desc.ini, while they fit in a budget: a
-// hash table under the run's seed, keys and descriptions copied into an
-// arena of its own. add() gives up when the budget is spent or a key lands
-// further than the probe limit from its place.
-class key_index {
- public:
-  key_index(size_t budget, description_stats& stats) : budget_(budget), stats_(stats) {
-    slots_.assign(1024, none);
-  }
-
-  bool add(std::string_view key, std::string_view description) {
-    if (2 * (entries_.size() + 1) > slots_.size() && !grow()) return false;
-    const uint64_t h = seeded_hash(key, seed_);
-    size_t i = 0;
-    switch (find(key, h, i)) {
-      case found::yes:
-        return true;  // the first line of a key wins
-      case found::no:
+  // Gives `description` to the songs titled `key` unless an earlier line
+  // did. Returns false when memory for the copy ran out.
+  bool describe(std::string_view key, std::string_view description, arena& memory) {
+    const title_prefix prefix(key);
+    // The samples narrow the search to a block or two: every song before the
+    // block of the last sample below the key's prefix sorts before the key,
+    // and every song from the first sample above it on sorts after it.
+    const auto first_not_below = std::lower_bound(samples_.begin(), samples_.end(), prefix);
+    auto first_above = first_not_below;
+    while (first_above != samples_.end() && *first_above == prefix) ++first_above;
+    const size_t from =
+        first_not_below == samples_.begin() ? 0 : (first_not_below - samples_.begin() - 1) * block;
+    const size_t to =
+        std::min(entries_.size(), static_cast<size_t>(first_above - samples_.begin()) * block);
+    auto at = std::lower_bound(
+        entries_.begin() + from, entries_.begin() + to, key,
+        [&](const entry& e, std::string_view k) { return compare(k, prefix, e) > 0; });
+    const auto fold_to_key = [&](auto it) {
+      return it != entries_.end() && compare(key, prefix, *it) == 0;
+    };
+    const auto is_key = [&](const entry& e) {
+      return std::memcmp(e.title, key.data(), key.size()) == 0;
+    };
+    // Skip the songs that only fold to the key, up to the first that is it.
+    song* first = nullptr;
+    for (; fold_to_key(at); ++at) {
+      if (is_key(*at)) {
+        first = &song_at(at);
         break;
-      case found::too_far:
-        return false;
-    }
-    used_ += key.size() + description.size() + 2 + sizeof(entry) + 2 * sizeof(uint32_t);
-    if (used_ > budget_) return false;
-    const char* k = text_.copy(key);
-    const char* d = text_.copy(description);
-    if (!k || !d) return false;
-    slots_[i] = static_cast<uint32_t>(entries_.size());
-    entries_.push_back({{k, key.size()}, {d, description.size()}, h, std::string_view()});
-    return true;
-  }
-
-  // The description of the first line whose key is `title`, copied once into
-  // `memory`; nullptr when there is none, with `out_of_memory` set when the
-  // copy failed.
-  const std::string_view* lookup(std::string_view title, arena& memory, bool& out_of_memory) {
-    size_t i = 0;
-    if (find(title, seeded_hash(title, seed_), i) != found::yes) return nullptr;
-    entry& e = entries_[slots_[i]];
-    if (!e.copied.data()) {
-      const char* copy = memory.copy(e.description);
-      if (!copy) {
-        out_of_memory = true;
-        return nullptr;
       }
-      e.copied = {copy, e.description.size()};
     }
-    return &e.copied;
+    // Every song of a title gets its description from the same line, so the
+    // first one tells whether an earlier line matched.
+    if (!first || first->has_description()) return true;
+    const char* copy = memory.copy(description);
+    if (!copy) return false;
+    first->description = {copy, description.size()};
+    for (++at; fold_to_key(at); ++at) {
+      if (is_key(*at)) song_at(at).description = {copy, description.size()};
+    }
+    return true;
   }
 
  private:
-  static constexpr uint32_t none = UINT32_MAX;
-  enum class found { yes, no, too_far };
-
+  // entries_[i] stands for songs_[i].
   struct entry {
-    std::string_view key;
-    std::string_view description;
-    uint64_t hash;
-    std::string_view copied;  // in the catalogue, once a title asked for it
+    title_prefix prefix;
+    const char* title;  // the song's, kept here to save a read of the song
   };
 
-  // The slot of `key`, or the empty one where it would go.
-  found find(std::string_view key, uint64_t h, size_t& i) {
-    const size_t mask = slots_.size() - 1;
-    i = h & mask;
-    for (size_t probe = 0; probe <= stats_.probe_limit; ++probe, i = (i + 1) & mask) {
-      if (slots_[i] == none) return found::no;
-      const entry& e = entries_[slots_[i]];
-      if (e.hash != h) continue;
-      ++stats_.comparisons;
-      if (e.key == key) return found::yes;
-    }
-    return found::too_far;
+  song& song_at(std::vector<entry>::const_iterator at) const {
+    return *songs_[static_cast<size_t>(at - entries_.begin())];
   }
 
-  bool grow() {
-    used_ += slots_.size() * sizeof(uint32_t);
-    if (used_ > budget_) return false;
-    slots_.assign(slots_.size() * 2, none);
-    for (uint32_t n = 0; n < entries_.size(); ++n) {
-      size_t i = 0;
-      if (find(entries_[n].key, entries_[n].hash, i) != found::no) return false;
-      slots_[i] = n;
-    }
-    return true;
+  int compare(std::string_view key, const title_prefix& key_prefix, const entry& e) {
+    ++stats_.comparisons;
+    if (key_prefix != e.prefix) return key_prefix < e.prefix ? -1 : 1;
+    return compare_key_to_title(key, e.title);
   }
 
-  size_t budget_;
+  // Every block-th prefix: small enough to stay in the cache, where the
+  // entries, read at random, would cost a miss at almost every step.
+  static constexpr size_t block = 64;
+
+  std::span<song* const> songs_;
   description_stats& stats_;
-  uint64_t seed_ = run_seed();
-  size_t used_ = 0;
-  arena text_;
   std::vector<entry> entries_;
-  std::vector<uint32_t> slots_;
+  std::vector<title_prefix> samples_;
 };
-
-scan_outcome match_lines_to_titles(people& person, arena& memory, file_system& fs, console& con,
-                                   std::string_view dos_path, description_stats& stats_out);
 
 }  // namespace
 
-scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs, console& con,
-                                 std::string_view dos_path, description_stats* stats) {
+scan_outcome attach_descriptions(std::span<song* const> songs, arena& memory, file_system& fs,
+                                 console& con, std::string_view dos_path,
+                                 description_stats* stats) {
   description_stats counted;
   if (!stats) stats = &counted;
   int error = 0;
   std::unique_ptr<byte_source> file = open_configuration(fs, dos_path, true, error);
   if (!file) {
     if (error == ENOENT || error == ENOTDIR) {
-      for (song* s = person.firstsong; s; s = s->next) s->description = {};
+      for (song* s : songs) s->description = {};
       return scan_outcome::complete;
     }
     report_file(fs, con, "cant open", error);
     return scan_outcome::failed;
   }
-  // Most desc.ini files are small beside the catalogue: their keys are
-  // indexed, and each title is looked up in chain order. One larger than the
-  // catalogue is read again and matched line by line against the titles, so
-  // memory follows the catalogue whatever the file.
-  const size_t budget =
-      stats->key_budget ? stats->key_budget : std::max(size_t{8} << 20, memory.taken());
-  key_index keys(budget, *stats);
+  title_index titles(songs, *stats);
   line_reader reader(*file);
   std::string_view line;
-  bool indexed = true;
-  while (indexed && reader.next(line)) {
+  while (reader.next(line)) {
     ++stats->lines;
     const size_t cut = line.find('=');
     if (cut == std::string_view::npos) continue;  // its key holds the line end: never a title
     std::string_view description = line.substr(cut + 1);
     description = description.substr(0, description.find(end_of_text));
-    indexed = keys.add(line.substr(0, cut), description);
-  }
-  if (reader.error() != 0) {
-    report_file(fs, con, "cant read", reader.error());
-    return scan_outcome::failed;
-  }
-  if (!indexed) {
-    file.reset();
-    stats->by_titles = true;
-    return match_lines_to_titles(person, memory, fs, con, dos_path, *stats);
-  }
-  bool out_of_memory = false;
-  for (song* s = person.firstsong; s; s = s->next) {
-    const std::string_view* description = keys.lookup(s->title, memory, out_of_memory);
-    s->description = description ? *description : std::string_view();
-    if (out_of_memory) {
+    if (!titles.describe(line.substr(0, cut), description, memory)) {
       con.error_report("Out of memory!", ENOMEM);
       return scan_outcome::failed;
     }
   }
-  return scan_outcome::complete;
-}
-
-namespace {
-
-// Reads `dos_path` again and matches each line against the titles.
-scan_outcome match_lines_to_titles(people& person, arena& memory, file_system& fs, console& con,
-                                   std::string_view dos_path, description_stats& stats_out) {
-  description_stats* stats = &stats_out;
-  int error = 0;
-  std::unique_ptr<byte_source> file = open_configuration(fs, dos_path, true, error);
-  if (!file) {
-    report_file(fs, con, "cant open", error);
-    return scan_outcome::failed;
-  }
-  songs_by_title songs(person, *stats);
-
-  // Once every title has its first matching line, no later line can change
-  // anything.
-  size_t undescribed = songs.distinct();
-  line_reader reader(*file);
-  std::string_view line;
-  while (undescribed > 0 && reader.next(line)) {
-    ++stats->lines;
-    const size_t cut = line.find('=');
-    if (cut == std::string_view::npos) continue;  // its key holds the line end: never a title
-    const std::string_view key = line.substr(0, cut);
-    std::string_view description = line.substr(cut + 1);
-    description = description.substr(0, description.find(end_of_text));
-    const char* copy = nullptr;
-    bool out_of_memory = false;
-    songs.for_each_titled(key, [&](song& s) {
-      if (s.has_description() || out_of_memory) return;  // an earlier line won
-      if (!copy) {
-        copy = memory.copy(description);
-        if (!copy) {
-          out_of_memory = true;
-          return;
-        }
-        --undescribed;
-      }
-      s.description = {copy, description.size()};
-    });
-    if (out_of_memory) {
-      con.error_report("Out of memory!", ENOMEM);
-      return scan_outcome::failed;
-    }
-  }
+  // Read to the end even when every song has its description: a file that
+  // cannot be read whole fails the job wherever it breaks.
   if (reader.error() != 0) {
     report_file(fs, con, "cant read", reader.error());
     return scan_outcome::failed;
   }
   return scan_outcome::complete;
 }
-
-}  // namespace
 
 }  // namespace catlog

@@ -21,13 +21,15 @@
 //   "cant read desc.ini", then the fix the check names, configuration.h) and
 //   fails the job: a list without its descriptions would pass for a good one.
 //
-// The file is read once, in one pass, after the scan: each line's key is
-// looked up among the titles found, by binary search over the titles in byte
-// order, so no choice of keys makes a line cost more than a logarithmic number
-// of comparisons. Only descriptions of songs that exist are kept, copied into
-// the catalogue's arena: memory follows the catalogue, not the file.
+// The file is read once, to its end, after the sort: each line's key is
+// looked up among the sorted titles by binary search, so no choice of keys
+// makes a line cost more than a logarithmic number of comparisons, and there
+// is no hash for a file to flood. Only descriptions of songs that exist are
+// kept, each copied once into the catalogue's arena: memory follows the
+// catalogue, not the file.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "catalogue/records.h"
@@ -40,24 +42,15 @@ namespace catlog {
 // What a pass over the file cost, for tests that bound it.
 struct description_stats {
   uint64_t lines = 0;        // lines looked at
-  uint64_t comparisons = 0;  // key-to-title comparisons
-  // Keys and titles are hashed under a seed drawn for each run; a key or
-  // title further than this from its place makes the pass fall back to the
-  // next way below (tests lower it).
-  size_t probe_limit = 64;
-  // A desc.ini whose keys fit in this many bytes (0: the catalogue's own size,
-  // at least 8 MB) has its keys indexed and each title looked up; a larger
-  // one is matched line by line against the titles.
-  size_t key_budget = 0;
-  bool by_titles = false;  // set when the lines were matched against the titles
-  bool sorted = false;     // set when the titles were sorted rather than hashed
+  uint64_t comparisons = 0;  // key-to-song comparisons (not those of the samples)
 };
 
-// Sets the description of every song of `person` from the file `dos_path`
-// (rules above), copying each description once into `memory`. Returns
-// complete, or failed after a report (the file's errors above, or "Out of
-// memory!").
-scan_outcome attach_descriptions(people& person, arena& memory, file_system& fs, console& con,
-                                 std::string_view dos_path, description_stats* stats = nullptr);
+// Sets the description of every song of `songs`, which are in title order
+// (sort_listing_in_order, sort.h), from the file `dos_path` (rules above),
+// copying each description once into `memory`. Returns complete, or failed
+// after a report (the file's errors above, or "Out of memory!").
+scan_outcome attach_descriptions(std::span<song* const> songs, arena& memory, file_system& fs,
+                                 console& con, std::string_view dos_path,
+                                 description_stats* stats = nullptr);
 
 }  // namespace catlog

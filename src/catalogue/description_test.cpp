@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/sort.h"
 #include "platform/host_advice.h"
 
 namespace catlog {
@@ -88,14 +89,12 @@ struct attach_result {
   description_stats stats;
 };
 
-// Gives songs with `titles` their descriptions from `fs`.
+// Gives songs with `titles`, sorted as the job sorts them, their
+// descriptions from `fs`.
 attach_result attach(file_system& fs, const std::vector<std::string>& titles,
-                     size_t memory_limit = static_cast<size_t>(-1), size_t probe_limit = 64,
-                     size_t key_budget = 0) {
+                     size_t memory_limit = static_cast<size_t>(-1)) {
   catalogue cat(memory_limit);
   attach_result r;
-  r.stats.probe_limit = probe_limit;
-  r.stats.key_budget = key_budget;
   if (!setup_catalogue(cat)) {
     ADD_FAILURE() << "no memory for the set-up";
     return r;
@@ -110,8 +109,9 @@ attach_result attach(file_system& fs, const std::vector<std::string>& titles,
     person.firstsong = s;
     songs.push_back(s);
   }
+  const std::vector<song*> in_order = sort_listing_in_order(&person);
   captured_console con;
-  r.outcome = attach_descriptions(person, cat.memory, fs, con, "desc.ini", &r.stats);
+  r.outcome = attach_descriptions(in_order, cat.memory, fs, con, "desc.ini", &r.stats);
   for (const song* s : songs) {
     r.descriptions.push_back(s->has_description() ? std::optional<std::string>(s->description)
                                                   : std::nullopt);
@@ -262,28 +262,46 @@ TEST(DescriptionLookup, ManyLinesAndSongsKeepTheirDescriptions) {
     titles.push_back(std::to_string(i) + ".mp3x");
     titles.push_back(std::to_string(count + i) + ".mp3");
   }
-  // Every way the pass may take: keys indexed (a small desc.ini), lines
-  // matched against hashed titles (a desc.ini larger than its budget), and
-  // against sorted titles (when a tree's titles crowd the table).
-  struct way {
-    size_t probe_limit;
-    size_t key_budget;
-    bool by_titles;
-    bool sorted;
-  };
-  for (const way& w : {way{64, 0, false, false}, way{64, 1, true, false}, way{0, 1, true, true}}) {
-    const size_t probe_limit = w.probe_limit;
-    attach_result r = attach(fs, titles, static_cast<size_t>(-1), probe_limit, w.key_budget);
-    ASSERT_EQ(r.outcome, scan_outcome::complete);
-    EXPECT_EQ(r.stats.by_titles, w.by_titles);
-    EXPECT_EQ(r.stats.sorted, w.sorted);
-    for (size_t i = 0; i < titles.size(); ++i) {
-      const std::optional<std::string> want =
-          i % 4 == 0 ? std::optional<std::string>("first " + std::to_string(i / 4) + "\n")
-                     : std::nullopt;
-      ASSERT_EQ(r.descriptions[i], want) << titles[i] << " probe limit " << probe_limit;
-    }
+  attach_result r = attach(fs, titles);
+  ASSERT_EQ(r.outcome, scan_outcome::complete);
+  for (size_t i = 0; i < titles.size(); ++i) {
+    const std::optional<std::string> want =
+        i % 4 == 0 ? std::optional<std::string>("first " + std::to_string(i / 4) + "\n")
+                   : std::nullopt;
+    ASSERT_EQ(r.descriptions[i], want) << titles[i];
   }
+}
+
+// Titles alike in more than the bytes the lookup keeps of each, hundreds of
+// them: a search must go on past those bytes, over all the songs that share
+// them.
+TEST(DescriptionLookup, TitlesThatShareTheirFirstBytesEachFindTheirLine) {
+  const std::string shared = "the very same long beginning ";
+  std::string file;
+  std::vector<std::string> titles;
+  for (int i = 0; i < 500; ++i) titles.push_back(shared + std::to_string(1000 + i) + ".mp3");
+  for (int i = 499; i >= 0; i -= 2) file += titles[i] + "=d" + std::to_string(i) + "\n";
+  file += shared + "9999.mp3=none\n" + shared + "=none\n";
+  one_file_system fs(file);
+  attach_result r = attach(fs, titles);
+  ASSERT_EQ(r.outcome, scan_outcome::complete);
+  for (size_t i = 0; i < titles.size(); ++i) {
+    const std::optional<std::string> want =
+        i % 2 == 1 ? std::optional<std::string>("d" + std::to_string(i) + "\n") : std::nullopt;
+    EXPECT_EQ(r.descriptions[i], want) << titles[i];
+  }
+}
+
+// The walk lowers every title, but the lookup takes any sorted titles: the
+// sort puts titles that differ only in letter case together, in chain order,
+// and a key still matches only its own bytes.
+TEST(DescriptionLookup, TitlesThatDifferInLetterCaseOnlyKeepTheirOwnLines) {
+  one_file_system fs("a.mp3=lower\nA.mp3=upper\na.mp3=later\nB.MP3=b\n");
+  attach_result r = attach(fs, {"A.mp3", "a.mp3", "A.mp3", "b.mp3", "a.mp3"});
+  using d = std::optional<std::string>;
+  EXPECT_EQ(r.descriptions,
+            (std::vector<d>{"upper\n", "lower\n", "upper\n", std::nullopt, "lower\n"}));
+  EXPECT_EQ(r.data[0], r.data[2]);
 }
 
 // The fixed hash an earlier description index used.

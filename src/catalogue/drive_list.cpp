@@ -6,6 +6,7 @@
 
 #include "catalogue/configuration.h"
 #include "catalogue/description.h"
+#include "catalogue/sort.h"
 #include "platform/errors.h"
 #include "platform/text_file.h"
 
@@ -107,11 +108,13 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned
   }
   scan_outcome outcome = job.outcome;
 
-  // The checksum covers the descriptions.
+  // Descriptions are looked up among the sorted titles, and the checksum
+  // covers them.
+  const std::vector<song*> in_order = sort_listing_in_order(&person);
   outcome =
-      worse(outcome, attach_descriptions(person, cat.memory, fs, con, cat.script->descript_ini));
+      worse(outcome, attach_descriptions(in_order, cat.memory, fs, con, cat.script->descript_ini));
   if (outcome == scan_outcome::failed) return outcome;
-  person.checksum = static_cast<int32_t>(chksum(person));
+  person.checksum = static_cast<int32_t>(chksum(person, in_order));
   cat.script->person = &person;
   return outcome;
 }

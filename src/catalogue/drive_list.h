@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue job's first half: sets up the catalogue, reads the drive list
-// file (drives.ini) and scans every configured path prefix, then stores the
-// owner's checksum.
+// file (drives.ini) and scans every configured path prefix, then sorts the
+// songs, gives them their descriptions and stores the owner's checksum.
 
 #include <string_view>
 
@@ -23,9 +23,10 @@ namespace catlog {
 // failed, as it is when memory runs out, when drives.ini holds no prefix at
 // all (empty, only ignored tokens: one line says so), and when not one
 // prefix could be searched as meant. Otherwise, once every prefix is scanned, the
-// songs get their descriptions (attach_descriptions, which may fail the job
-// too), and the outcome is the worst of all that; the owner's checksum and
-// script->person are set. `threads` is handed to get_dir.
+// songs are sorted by title (sort_listing) and get their descriptions
+// (attach_descriptions, which may fail the job too), and the outcome is the
+// worst of all that; the owner's checksum and script->person are set.
+// `threads` is handed to get_dir.
 scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned threads = 1);
 
 }  // namespace catlog

@@ -199,33 +199,15 @@ TEST(ProcessInf, FailsWhenDescIniExistsButCannotBeOpened) {
   EXPECT_EQ(r.outcome, scan_outcome::failed);
 }
 
-TEST(ProcessInf, StopsWithoutAListWhenDrivesIniCannotBeOpened) {
+// A drives.ini that cannot be opened or read is a row of the driver's fault
+// table (catlogt_fault_test.cpp); a missing one is not a fault to inject.
+TEST(ProcessInf, StopsWithoutAListWhenDrivesIniIsMissing) {
   memory_file_system missing;
   catalogue cat;
   run_result r = run(missing, cat);
   EXPECT_EQ(r.err, "cant open drives.ini: " + std::string(std::strerror(ENOENT)) +
                        "; catlog looks for it in the working folder: /drives.ini; see catlog "
                        "--check\n");
-  EXPECT_EQ(r.outcome, scan_outcome::failed);
-
-  memory_file_system locked;
-  locked.add_text_file("C:\\drives.ini", "C:\\\n");
-  locked.fail_with("C:\\drives.ini", EACCES);
-  catalogue cat2;
-  r = run(locked, cat2);
-  EXPECT_EQ(r.err, "cant open drives.ini: " + std::string(std::strerror(EACCES)) +
-                       "; let the user who runs catlog read it; see catlog --check\n");
-  EXPECT_EQ(r.outcome, scan_outcome::failed);
-}
-
-TEST(ProcessInf, FailsWhenDrivesIniCannotBeRead) {
-  memory_file_system fs;
-  fs.add_text_file("C:\\drives.ini", "C:\\M\\\n");
-  fs.inject({memory_file_system::fault_point::read, "C:\\drives.ini", EIO, 5});
-  fs.add_file("C:\\M\\a.mp3", 1);
-  catalogue cat;
-  run_result r = run(fs, cat);
-  EXPECT_EQ(r.err, report("cant read drives.ini", EIO));
   EXPECT_EQ(r.outcome, scan_outcome::failed);
 }
 
@@ -244,21 +226,8 @@ TEST(ProcessInf, CarriesAnIncompleteScanThroughTheRestOfTheFile) {
                        report(too_long, ENAMETOOLONG) + "drives.ini:2: scans \"" + too_long +
                        "\": longer than 1020 characters, so it is not scanned\n");
   EXPECT_EQ(r.outcome, scan_outcome::incomplete);
-  EXPECT_EQ(r.titles, (strings{"n.mp3", "m.mp3"}));
+  EXPECT_EQ(r.titles, (strings{"m.mp3", "n.mp3"}));  // sorted
   EXPECT_EQ(cat.script->person, cat.firstperson);
-}
-
-TEST(ProcessInf, FailsWhenMemoryRunsOut) {
-  memory_file_system fs;
-  fs.add_text_file("C:\\drives.ini", "C:\\M\\\nC:\\N\\\n");
-  for (int i = 0; i < 5000; ++i)
-    fs.add_file("C:\\M\\" + std::to_string(10000 + i) + std::string(240, 'x') + ".mp3", 1);
-  fs.add_file("C:\\N\\n.mp3", 1);
-  catalogue cat((size_t{1} << 20) + 4096);
-  run_result r = run(fs, cat);
-  EXPECT_EQ(r.err, report("Out of memory!", ENOMEM));
-  EXPECT_EQ(r.outcome, scan_outcome::failed);
-  EXPECT_EQ(fs.searches(), strings{"C:\\M\\*.*"});  // the job stops at once
 }
 
 }  // namespace

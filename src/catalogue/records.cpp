@@ -14,6 +14,19 @@ uint32_t add_text(uint32_t sum, std::string_view text) {
   return sum;
 }
 
+uint32_t owner_sum(const people& person) {
+  uint32_t sum = 0;
+  if (person.owner) sum = add_text(sum, person.owner);
+  if (person.channel) sum = add_text(sum, person.channel);
+  return sum;
+}
+
+uint32_t add_song(uint32_t sum, const song& s) {
+  sum = add_text(sum, s.title);
+  if (s.has_description()) sum = add_text(sum, s.description);
+  return sum + static_cast<uint32_t>(s.size);
+}
+
 }  // namespace
 
 bool setup_catalogue(catalogue& cat) {
@@ -37,13 +50,22 @@ bool setup_catalogue(catalogue& cat) {
 }
 
 uint32_t chksum(const people& person) {
-  uint32_t sum = 0;
-  if (person.owner) sum = add_text(sum, person.owner);
-  if (person.channel) sum = add_text(sum, person.channel);
-  for (const song* s = person.firstsong; s; s = s->next) {
-    sum = add_text(sum, s->title);
-    if (s->has_description()) sum = add_text(sum, s->description);
-    sum += static_cast<uint32_t>(s->size);
+  uint32_t sum = owner_sum(person);
+  for (const song* s = person.firstsong; s; s = s->next) sum = add_song(sum, *s);
+  return sum;
+}
+
+uint32_t chksum(const people& person, std::span<song* const> songs) {
+  uint32_t sum = owner_sum(person);
+  for (size_t i = 0; i < songs.size(); ++i) {
+    // Sorted songs lie scattered over memory: asking ahead for them and their
+    // texts overlaps the cache misses.
+    if (i + 16 < songs.size()) __builtin_prefetch(songs[i + 16]);
+    if (i + 8 < songs.size()) {
+      __builtin_prefetch(songs[i + 8]->title);
+      __builtin_prefetch(songs[i + 8]->description.data());
+    }
+    sum = add_song(sum, *songs[i]);
   }
   return sum;
 }

@@ -4,6 +4,7 @@
 // Records and texts come from the catalogue's arena and live as long as it.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "catalogue/arena.h"
@@ -67,5 +68,9 @@ bool setup_catalogue(catalogue& cat);
 // texts, then per song of the title, the description and the low 32 bits of
 // the size. Text bytes count as signed 8-bit values.
 uint32_t chksum(const people& person);
+
+// The same sum over `songs`, which are person's songs in any order (a sum
+// does not depend on it), read faster than by following the chain.
+uint32_t chksum(const people& person, std::span<song* const> songs);
 
 }  // namespace catlog

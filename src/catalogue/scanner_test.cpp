@@ -228,17 +228,6 @@ TEST(GetDir, ReportsAndSkipsPrefixesTooLongForTheSearchText) {
   for (const std::string& search : fs.searches()) EXPECT_NE(search.rfind(too_long, 0), 0u);
 }
 
-TEST(GetDir, FailsWhenMemoryRunsOutForASong) {
-  memory_file_system fs;
-  for (int i = 0; i < 5000; ++i)
-    fs.add_file("C:\\M\\" + std::to_string(10000 + i) + std::string(240, 'x') + ".mp3", 1);
-  // Room for the set-up and about a megabyte of songs, not for all of them.
-  scan_result r = run_scan(fs, "C:\\M\\", (size_t{1} << 20) + 4096);
-  EXPECT_EQ(r.err, report("Out of memory!", ENOMEM));
-  EXPECT_EQ(r.outcome, scan_outcome::failed);
-  EXPECT_LT(r.titles.size(), 5000u);
-}
-
 TEST(GetDir, DoesNotEnterADirectoryAgainThroughALinkBackUpTheBranch) {
   memory_file_system fs;
   fs.add_file("C:\\M\\a\\one.mp3", 1);

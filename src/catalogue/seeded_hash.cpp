@@ -1,7 +1,6 @@
 #include "catalogue/seeded_hash.h"
 
 #include <chrono>
-#include <cstring>
 #include <random>
 
 namespace catlog {
@@ -20,19 +19,6 @@ uint64_t mix64(uint64_t x) {
   x *= 0x94d049bb133111eb;
   x ^= x >> 31;
   return x;
-}
-
-uint64_t seeded_hash(std::string_view text, uint64_t seed) {
-  uint64_t h = seed ^ (text.size() * 0x9e3779b97f4a7c15);
-  size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    uint64_t chunk;
-    std::memcpy(&chunk, text.data() + at, 8);
-    h = mix64(h ^ chunk);
-  }
-  uint64_t last = 0;
-  std::memcpy(&last, text.data() + at, text.size() - at);
-  return mix64(h ^ last);
 }
 
 }  // namespace catlog

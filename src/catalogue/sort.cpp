@@ -137,6 +137,19 @@ int compare_titles(const char* a, const char* b) {
   return static_cast<int>(fold[*x]) - static_cast<int>(fold[*y]);
 }
 
+int compare_key_to_title(std::string_view key, const char* title) {
+  const auto* y = reinterpret_cast<const unsigned char*>(title);
+  for (const char c : key) {
+    // A title that ends here is a prefix of the key, and sorts first.
+    if (*y == 0) return 1;
+    const int difference =
+        static_cast<int>(fold[static_cast<unsigned char>(c)]) - static_cast<int>(fold[*y]);
+    if (difference != 0) return difference;
+    ++y;
+  }
+  return *y == 0 ? 0 : -1;
+}
+
 // A bottom-up merge sort in one walk of the chain: slot k holds a sorted run
 // of 2^k songs or nothing, like the digits of a binary counter. Each song
 // taken from the chain is carried up through the filled slots. The songs in a
@@ -166,16 +179,40 @@ void merge_sort_listing(people* person) {
   person->firstsong = sorted;
 }
 
+title_prefix::title_prefix(const char* title) {
+  const auto* p = reinterpret_cast<const unsigned char*>(title);
+  size_t i = 0;
+  for (; i < 8 && p[i]; ++i) high |= uint64_t{fold[p[i]]} << (8 * (7 - i));
+  if (i < 8) return;
+  for (; i < 16 && p[i]; ++i) low |= uint64_t{fold[p[i]]} << (8 * (15 - i));
+}
+
+title_prefix::title_prefix(std::string_view key) {
+  for (size_t i = 0; i < 16 && i < key.size(); ++i) {
+    const uint64_t byte = fold[static_cast<unsigned char>(key[i])];
+    (i < 8 ? high : low) |= byte << (8 * (7 - i % 8));
+  }
+}
+
+namespace {
+
 // Sorts an array of title keys, which stays in the cache far better than the
-// chain and its titles do, then relinks the chain in the array's order.
-// Without memory for the array, the chain is merge-sorted in place instead.
-void sort_listing(people* person) {
+// chain and its titles do, then relinks the chain in the array's order, and
+// puts that order into `order` when asked. Without memory for the array, the
+// chain is merge-sorted in place instead.
+void sort_chain(people* person, std::vector<song*>* order) {
   if (!person || !person->firstsong) return;
   size_t count = 0;
   for (const song* s = person->firstsong; s; s = s->next) ++count;
-  if (count > UINT32_MAX) return merge_sort_listing(person);
-  std::unique_ptr<sort_key[]> keys(new (std::nothrow) sort_key[count]);
-  if (!keys) return merge_sort_listing(person);
+  std::unique_ptr<sort_key[]> keys;
+  if (count <= UINT32_MAX) keys.reset(new (std::nothrow) sort_key[count]);
+  if (!keys) {
+    merge_sort_listing(person);
+    if (order) {
+      for (song* s = person->firstsong; s; s = s->next) order->push_back(s);
+    }
+    return;
+  }
   size_t n = 0;
   for (song* s = person->firstsong; s; s = s->next, ++n) {
     load_key(keys[n], s->title, 0);
@@ -186,6 +223,20 @@ void sort_listing(people* person) {
   for (size_t i = 0; i + 1 < count; ++i) keys[i].s->next = keys[i + 1].s;
   keys[count - 1].s->next = nullptr;
   person->firstsong = keys[0].s;
+  if (order) {
+    order->reserve(count);
+    for (size_t i = 0; i < count; ++i) order->push_back(keys[i].s);
+  }
+}
+
+}  // namespace
+
+void sort_listing(people* person) { sort_chain(person, nullptr); }
+
+std::vector<song*> sort_listing_in_order(people* person) {
+  std::vector<song*> order;
+  sort_chain(person, &order);
+  return order;
 }
 
 }  // namespace catlog

@@ -79,7 +79,27 @@ TEST(CompareTitles, OrdersByFoldedUnsignedBytes) {
   for (const compare_case& c : cases) {
     EXPECT_EQ(sign(compare_titles(c.a, c.b)), c.expected) << c.a << " vs " << c.b;
     EXPECT_EQ(sign(compare_titles(c.b, c.a)), -c.expected) << c.b << " vs " << c.a;
+    EXPECT_EQ(sign(compare_key_to_title(c.a, c.b)), c.expected) << c.a << " vs " << c.b;
+    EXPECT_EQ(sign(compare_key_to_title(c.b, c.a)), -c.expected) << c.b << " vs " << c.a;
+    // Prefixes that differ are in the same order.
+    const title_prefix a(c.a);
+    const title_prefix b(c.b);
+    if (a != b) {
+      EXPECT_EQ(a < b ? -1 : 1, c.expected) << c.a << " vs " << c.b;
+    }
+    EXPECT_EQ(a, title_prefix(std::string_view(c.a))) << c.a;
   }
+  // Texts that differ only past their first 16 bytes share a prefix; ones that
+  // differ within them do not.
+  EXPECT_EQ(title_prefix("0123456789abcdefX"), title_prefix("0123456789ABCDEFy"));
+  EXPECT_LT(title_prefix("0123456789abcdeX"), title_prefix("0123456789abcdey"));
+  EXPECT_LT(title_prefix("0123456X"), title_prefix("0123456y"));
+  // A key may hold a NUL, which no title does: it sorts as the smallest byte,
+  // after the end of a title it continues.
+  using namespace std::string_literals;
+  EXPECT_EQ(sign(compare_key_to_title("a\0"s, "a")), 1);
+  EXPECT_EQ(sign(compare_key_to_title("a\0"s, "a\x01")), -1);
+  EXPECT_EQ(sign(compare_key_to_title("a\0b"s, "ab")), -1);
 }
 
 // Both sorts, which must give the same order.

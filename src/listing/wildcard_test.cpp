@@ -48,6 +48,7 @@ TEST(Wildcard, MatchesTheDefinedCases) {
       {"", "any other text", false},
       // Further rules, each a place where a matcher could plausibly slip.
       {"*.mp3?", "beatles.mp3\n", true},  // "?" takes the line end
+      {"*3?#*", "a.mp3\n#x", true},       // also inside a piece
       {"a?", "a", false},                 // "?" needs a character
       {"[ab]*", "[AB] x", true},          // brackets are ordinary
       {"[ab]*", "a x", false},            //
