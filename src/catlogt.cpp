@@ -8,7 +8,7 @@
 
 #include "catalogue/check.h"
 #include "catalogue/drive_list.h"
-#include "catalogue/progress.h"
+#include "progress.h"
 #include "catalogue/records.h"
 #include "help.h"
 #include "listing/list_search.h"

@@ -40,9 +40,7 @@ class split_walk {
         fs_(fs),
         con_(con),
         threads_(threads),
-        planner_(cat.memory, first_, fs, entered_) {
-    planner_.show_progress_on(cat.progress);
-  }
+        planner_(cat.memory, first_, fs, entered_, cat.progress) {}
 
   scan_outcome run(people& person, std::string_view prefix, int* start_error) {
     plan(prefix);
@@ -56,7 +54,7 @@ class split_walk {
       // here.
       findings again;
       entered_dirs entered;
-      walker(cat_.memory, again, fs_, entered).show_progress_on(cat_.progress).run(prefix);
+      walker(cat_.memory, again, fs_, entered, cat_.progress).run(prefix);
       cat_.folders += entered.size();
       return join_findings(again, cat_, person, con_);
     }
@@ -71,12 +69,12 @@ class split_walk {
   // What the join needs to know of a laid-out directory outlives its search:
   // whether a branch earlier in walk order took it, or one above it, over.
   struct laid_out_mark {
-    dir_claim* claim;
+    dir_claim* claim;                         // set once the directory is read
     std::shared_ptr<const laid_out_mark> up;  // the directory it was found in
 
     bool lost() const {
       for (const laid_out_mark* d = this; d; d = d->up.get()) {
-        if (d->claim->lost.load(std::memory_order_relaxed)) return true;
+        if (d->claim && d->claim->lost.load(std::memory_order_relaxed)) return true;
       }
       return false;
     }
@@ -130,9 +128,8 @@ class split_walk {
       rest->after = std::move(at->after);
       at->after = findings{};
       planner_.find_into(at->found);
-      planner_.set_path(parent->path);
-      planner_.route() = at->route;
-      std::shared_ptr<dir_search> search = planner_.open_subdir(*parent->search, at->entry);
+      std::shared_ptr<dir_search> search =
+          planner_.open_below(*parent->search, at->entry, parent->path, at->route);
       if (search) at->opened = lay_out(std::move(search), planner_.path(), parent->mark, rest);
       // A failure of the job: nothing after it in walk order counts.
       if (planner_.failed()) stopped_ = true;
@@ -146,36 +143,31 @@ class split_walk {
   // `before`. nullptr when an earlier branch holds the directory.
   mark_ptr lay_out(std::shared_ptr<dir_search> search, const std::string& path, mark_ptr up,
                    piece_list::iterator before) {
-    dir_claim* claim = planner_.enter_once(*search);
-    if (!claim) return nullptr;
-    auto mark = std::make_shared<const laid_out_mark>(laid_out_mark{claim, std::move(up)});
-    claim->laid_out = mark.get();
-    marks_.push_back(mark);
+    auto mark = std::make_shared<laid_out_mark>(laid_out_mark{nullptr, std::move(up)});
     auto dir = std::make_shared<laid_out_dir>(
         laid_out_dir{std::move(search), path, planner_.route(), mark});
-    dir_entry entry;
-    uint32_t returned = 0;
-    while (dir->search->find_next(entry)) {
-      ++returned;
-      if ((entry.attrib & attr_directory) && entry.name != "." && entry.name != "..") {
-        piece_list::iterator sub = pieces_.emplace(before);
-        sub->parent = dir;
-        sub->in = dir->mark;
-        sub->entry = entry;
-        sub->route = dir->route;
-        sub->route.push_back(returned);
-        waiting_.push_back(sub);
-        planner_.find_into(sub->after);
-      }
-      if (is_song_name(entry.name) && !planner_.add_song(entry)) {
-        // Nothing after the song that found memory short is walked.
-        pieces_.erase(before, pieces_.end());
-        waiting_.clear();
-        stopped_ = true;
-        return mark;
-      }
+    dir_claim* claim =
+        planner_.read_directory(*dir->search, [&](const dir_entry& entry, uint32_t returned) {
+          piece_list::iterator sub = pieces_.emplace(before);
+          sub->parent = dir;
+          sub->in = mark;
+          sub->entry = entry;
+          sub->route = dir->route;
+          sub->route.push_back(returned);
+          waiting_.push_back(sub);
+          planner_.find_into(sub->after);
+          return true;
+        });
+    if (!claim) return nullptr;
+    mark->claim = claim;
+    claim->laid_out = mark.get();
+    marks_.push_back(mark);
+    if (planner_.out_of_memory()) {
+      // Nothing after the song that found memory short is walked.
+      pieces_.erase(before, pieces_.end());
+      waiting_.clear();
+      stopped_ = true;
     }
-    planner_.check_search(*dir->search);
     return mark;
   }
 
@@ -220,8 +212,7 @@ class split_walk {
     try {
       // Whether a subtree runs out of memory does not depend on what the
       // other threads took: each may take what the catalogue had left.
-      walker w(memory, p.found, fs_, entered_);
-      w.show_progress_on(cat_.progress);
+      walker w(memory, p.found, fs_, entered_, cat_.progress);
       w.limit_songs_to(limit_);
       w.walk_below(*p.parent->search, p.entry, p.parent->path, p.route);
     } catch (const std::bad_alloc&) {

@@ -39,7 +39,7 @@ struct script {
   int32_t sock = 0;
 };
 
-class scan_progress;
+class walk_observer;
 
 // Everything one "-c" run builds.
 struct catalogue {
@@ -56,7 +56,7 @@ struct catalogue {
   // Folders the walks entered, each once per configured prefix.
   uint64_t folders = 0;
   // Where the walk shows how far it got to a person watching, when set.
-  scan_progress* progress = nullptr;
+  walk_observer* progress = nullptr;
 };
 
 // Creates the `script` record and the run's `people` record at the head of

@@ -16,8 +16,8 @@ scan_outcome get_dir(catalogue& cat, people& person, std::string_view prefix, fi
     return parallel_walk(cat, person, prefix, fs, con, threads, start_error);
   findings found;
   entered_dirs entered;
-  walker walk(cat.memory, found, fs, entered);
-  walk.show_progress_on(cat.progress).run(prefix);
+  walker walk(cat.memory, found, fs, entered, cat.progress);
+  walk.run(prefix);
   cat.folders += entered.size();
   if (start_error) *start_error = walk.start_error();
   return join_findings(found, cat, person, con);

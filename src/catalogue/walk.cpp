@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <string>
 
-#include "catalogue/progress.h"
+#include "catalogue/walk_observer.h"
 #include "platform/ascii.h"
 #include "platform/errors.h"
 #include "text/unicode.h"
@@ -53,8 +53,9 @@ scan_outcome join_findings(findings& found, catalogue& cat, people& person, cons
   return found.outcome;
 }
 
-walker::walker(arena& memory, findings& found, file_system& fs, entered_dirs& entered)
-    : memory_(memory), found_(&found), fs_(fs), entered_(entered) {
+walker::walker(arena& memory, findings& found, file_system& fs, entered_dirs& entered,
+               walk_observer* progress)
+    : memory_(memory), found_(&found), fs_(fs), entered_(entered), progress_(progress) {
   path_.reserve(max_prefix_length + 260);
 }
 
@@ -67,6 +68,7 @@ bool walker::run(std::string_view prefix) {
 
 std::unique_ptr<dir_search> walker::open_prefix(std::string_view prefix) {
   path_.assign(prefix);
+  route_.clear();
   start_error_ = 0;
   if (!prefix_fits()) {
     start_error_ = ENAMETOOLONG;
@@ -175,29 +177,42 @@ bool walker::add_song(const dir_entry& entry) {
 }
 
 void walker::walk(dir_search& search) {
-  dir_claim* claim = enter_once(search);
-  if (!claim) return;
-  walk_entries(search, *claim);
-  close_claim(*claim);
+  read_directory(search, [this, &search](const dir_entry& subdir, uint32_t returned) {
+    route_.push_back(returned);
+    enter(search, subdir);
+    route_.pop_back();
+    return !failed();
+  });
 }
 
-void walker::walk_entries(dir_search& search, const dir_claim& claim) {
+dir_claim* walker::read_directory(dir_search& search, const subdir_visit& visit) {
+  dir_claim* claim = enter_once(search);
+  if (!claim) return nullptr;
   dir_entry entry;
   uint32_t returned = 0;
   while (search.find_next(entry)) {
     ++returned;
     // A branch earlier in walk order has taken this directory over: what
     // this one finds here will not count.
-    if (claim.lost.load(std::memory_order_relaxed)) return;
-    if ((entry.attrib & attr_directory) && entry.name != "." && entry.name != "..") {
-      route_.push_back(returned);
-      enter(search, entry);
-      route_.pop_back();
-      if (found_->outcome == scan_outcome::failed) return;
+    if (claim->lost.load(std::memory_order_relaxed)) break;
+    if ((entry.attrib & attr_directory) && entry.name != "." && entry.name != ".." &&
+        !visit(entry, returned)) {
+      break;
     }
-    if (is_song_name(entry.name) && !add_song(entry)) return;
+    if (is_song_name(entry.name) && !add_song(entry)) break;
+    if (search.error() == 0 && false) break;
   }
-  check_search(search);
+  if (!failed() && !claim->lost.load(std::memory_order_relaxed)) check_search(search);
+  close_claim(*claim);
+  return claim;
+}
+
+std::unique_ptr<dir_search> walker::open_below(dir_search& parent, const dir_entry& subdir,
+                                               std::string_view parent_path,
+                                               const walk_route& route) {
+  path_.assign(parent_path);
+  route_ = route;
+  return open_subdir(parent, subdir);
 }
 
 void walker::enter(dir_search& parent, const dir_entry& subdir) {

@@ -7,6 +7,7 @@
 // them in walk order the same way.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "catalogue/entered_dirs.h"
 #include "catalogue/records.h"
 #include "catalogue/scanner.h"
+#include "catalogue/walk_observer.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
@@ -81,16 +83,14 @@ scan_outcome join_findings(findings& found, catalogue& cat, people& person, cons
 // order wins (entered_dirs.h), also when other walkers share `entered`.
 class walker {
  public:
-  walker(arena& memory, findings& found, file_system& fs, entered_dirs& entered);
+  // Songs and reports go to `found`; progress, when given, is told of each
+  // directory entered and song found.
+  walker(arena& memory, findings& found, file_system& fs, entered_dirs& entered,
+         walk_observer* progress = nullptr);
 
   // Walks the whole tree under `prefix`; false when its search could not
-  // start (reported).
+  // start (reported; start_error() says why).
   bool run(std::string_view prefix);
-
-  // Opens the search of the top of the tree; nullptr when it is reported
-  // (a missing drive or directory too), and start_error() says why. `path()`
-  // is then the prefix.
-  std::unique_ptr<dir_search> open_prefix(std::string_view prefix);
   int start_error() const { return start_error_; }
 
   // Walks `subdir`, found by `parent`'s search under `path` at `route`, as
@@ -98,50 +98,51 @@ class walker {
   void walk_below(dir_search& parent, const dir_entry& subdir, std::string_view path,
                   const walk_route& route);
 
-  // Claims the directory `search` reads, reached by route(); nullptr when a
-  // branch earlier in walk order holds it, and the walk passes it by. The
-  // claim's stretch starts here; close_claim ends it.
-  dir_claim* enter_once(const dir_search& search);
-  void close_claim(dir_claim& claim) const;
-
-  // The route of the directory being walked; the parallel walk sets it
-  // before it opens a directory.
-  walk_route& route() { return route_; }
-
-  // Tells `progress` (when set) of each directory entered and song found.
-  walker& show_progress_on(scan_progress* progress) {
-    progress_ = progress;
-    return *this;
-  }
-
-  // After reading a directory: reports a search that broke off, and names
-  // it passed over (which leave the outcome as it is: the list is still
-  // right about every other song).
-  void check_search(const dir_search& search);
-
-  // Opens the search of `subdir`, found by `parent`'s search, and leaves
-  // `path()` naming it; nullptr when it is reported or missing.
-  std::unique_ptr<dir_search> open_subdir(dir_search& parent, const dir_entry& subdir);
-
-  // Adds a song for `entry` to the findings; false when memory ran out.
-  bool add_song(const dir_entry& entry);
-
-  // Where what is found from now on goes.
-  void find_into(findings& found) { found_ = &found; }
   // Songs found from now on may take `bytes` in all (their records and
   // titles) before memory counts as run out, whatever the arena still has.
   void limit_songs_to(size_t bytes) {
     song_budget_ = bytes;
     song_bytes_ = 0;
   }
+
+  // The parallel walk lays the top of a tree out one directory at a time
+  // with these: it opens a directory, reads it without entering its
+  // subdirectories, and sends what it finds where it needs it.
+
+  // Opens the top of the tree; nullptr when it is reported (a missing drive
+  // or directory too). path() is then the prefix, route() the top's.
+  std::unique_ptr<dir_search> open_prefix(std::string_view prefix);
+
+  // Opens `subdir`, found by `parent`'s search at `parent_path`, which
+  // lies at `route`; nullptr when it is reported or missing.
+  std::unique_ptr<dir_search> open_below(dir_search& parent, const dir_entry& subdir,
+                                         std::string_view parent_path, const walk_route& route);
+
+  // Called for each subdirectory of a directory being read, with its place
+  // among the directory's entries; false stops the reading.
+  using subdir_visit = std::function<bool(const dir_entry& subdir, uint32_t returned)>;
+
+  // Claims the directory that `search` (just opened) reads, then reads it:
+  // songs go where find_into() last said, subdirectories to `visit`, and
+  // what the search reports at its end is reported. nullptr, and nothing
+  // read, when a branch earlier in walk order holds the directory.
+  dir_claim* read_directory(dir_search& search, const subdir_visit& visit);
+
+  // Where what is found from now on goes.
+  void find_into(findings& found) { found_ = &found; }
   const std::string& path() const { return path_; }
-  // True when what was found last failed the job.
+  const walk_route& route() const { return route_; }
+  // True when what was found last failed the job; out of memory is one way.
   bool failed() const { return found_->outcome == scan_outcome::failed; }
-  void set_path(std::string_view path) { path_.assign(path); }
+  bool out_of_memory() const { return found_->out_of_memory; }
 
  private:
+  dir_claim* enter_once(const dir_search& search);
+  void close_claim(dir_claim& claim) const;
+  void check_search(const dir_search& search);
+  std::unique_ptr<dir_search> open_subdir(dir_search& parent, const dir_entry& subdir);
+  bool add_song(const dir_entry& entry);
   void walk(dir_search& search);
-  void walk_entries(dir_search& search, const dir_claim& claim);
   void enter(dir_search& parent, const dir_entry& subdir);
   bool prefix_fits();
   void search_failed(int error, bool below);
@@ -152,13 +153,13 @@ class walker {
   arena& memory_;
   findings* found_;
   file_system& fs_;
+  entered_dirs& entered_;
+  walk_observer* progress_;
   size_t song_budget_ = static_cast<size_t>(-1);
   size_t song_bytes_ = 0;
   std::string path_;
   int start_error_ = 0;
-  entered_dirs& entered_;
   walk_route route_;
-  scan_progress* progress_ = nullptr;
 };
 
 }  // namespace catlog

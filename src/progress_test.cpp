@@ -1,4 +1,4 @@
-#include "catalogue/progress.h"
+#include "progress.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/walk_observer.h"
 #include "platform/console.h"
 
 namespace catlog {
 
-class scan_progress {
+class scan_progress final : public walk_observer {
  public:
   using clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -36,8 +37,8 @@ class scan_progress {
   console& output() { return output_; }
 
   // Called by the walk, from any thread.
-  void folder_entered(std::string_view path);
-  void song_found();
+  void folder_entered(std::string_view path) override;
+  void song_found() override;
 
   // Replaces the status line by the summary of a written list:
   // "12,345 songs, 61.2 GB, in 3 folders; list written to list.txt", and
