@@ -16,7 +16,7 @@
 
 #include "catalogue/scanner.h"
 #include "platform/posix/posix_file_system.h"
-#include "testing/scan_run.h"
+#include "testing/run_scan.h"
 #include "testing/temp_dir.h"
 
 namespace catlog {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catlogt.h"
+#include "driver.h"
 #include "testing/memory_file_system.h"
 
 namespace catlog {

@@ -1,4 +1,4 @@
-#include "catlogt.h"
+#include "driver.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
