@@ -1,3 +1,4 @@
+// Not built on Windows: runs the program in a forked child and sets POSIX file modes.
 #include "driver.h"
 
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 // The scanner on several threads, on real directory trees: it must find
 // exactly what the walk on one thread finds, in the same order, with the same
 // reports.
+// Not built on Windows: builds its trees with POSIX modes and sparse files.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The scanner on real directory trees through the POSIX file system: things
 // the in-memory file system cannot show (links, FIFOs, sparse files, the host's
 // own name rules).
+// Not built on Windows: builds its trees with FIFOs, POSIX modes and sparse files.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Not built on Windows: takes write permission away with chmod.
 #include "listing/list_writer.h"
 
 #include <gtest/gtest.h>

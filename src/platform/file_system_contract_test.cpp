@@ -3,6 +3,8 @@
 // rely on cannot drift from the real thing. Cases that need the host (links,
 // FIFOs, permissions, sparse files, names a test helper cannot express)
 // follow for the POSIX file system alone.
+// Not built on Windows: the real side needs links, FIFOs and POSIX modes.
+// The Windows file system has its own tests (platform/windows/).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
