@@ -56,14 +56,6 @@ class job_visitor final : public drive_list_visitor {
   unsigned threads_;
 };
 
-void report_file(file_system& fs, console& con, std::string_view action, int error) {
-  std::string line = std::string(action) + " drives.ini: " + error_text(error);
-  const std::string fix = file_fix(fs, "drives.ini", error);
-  // Only a mistake in the file itself is worth a look with the check.
-  if (!fix.empty()) line += "; " + fix + "; see catlog --check";
-  con.err(line + "\n");
-}
-
 void no_list(console& con, const std::string& why) {
   con.err("drives.ini: " + why +
           ", so no list is written and the older one is kept; see catlog --check\n");
@@ -82,13 +74,13 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned
   const drive_list_totals totals = read_drive_list(fs, job);
   if (!totals.opened) {
     // No list at all: an empty one would replace the channel's good list.
-    report_file(fs, con, "cant open", totals.error);
+    con.err(configuration_failure(fs, totals.failure));
     return scan_outcome::failed;
   }
   if (totals.stopped) return scan_outcome::failed;
-  if (totals.error != 0) {
+  if (!totals.failure.ok()) {
     // Scanning only part of the drive list would drop songs without a word.
-    report_file(fs, con, "cant read", totals.error);
+    con.err(configuration_failure(fs, totals.failure));
     return scan_outcome::failed;
   }
   // A list of no songs would replace the channel's good one, and the drive

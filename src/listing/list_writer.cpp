@@ -79,25 +79,19 @@ listing_totals format_listing(text_writer& out, const people& person, int32_t na
 std::optional<listing_totals> display_listing(std::string_view fname, const people& person,
                                               int32_t namelength, file_system& fs, console& con) {
   listing_totals totals;
-  int error = 0;
-  const char* failed_to = "";
-  if (!write_text_file(
-          fname, fs,
-          [&](text_writer& out) {
-            totals = format_listing(out, person, namelength);
-            return true;
-          },
-          failed_to, error)) {
-    con.error_report(std::string("cant ") + failed_to + " " + std::string(fname), error);
+  const status listed = write_text_file(fname, fs, [&](text_writer& out) {
+    totals = format_listing(out, person, namelength);
+    return true;
+  });
+  if (!listed.ok()) {
+    con.report(listed);
     return std::nullopt;
   }
-  if (!write_text_file(
-          flag_file, fs,
-          [](text_writer& out) {
-            out.put("done        ");
-            return true;
-          },
-          failed_to, error)) {
+  const status flagged = write_text_file(flag_file, fs, [](text_writer& out) {
+    out.put("done        ");
+    return true;
+  });
+  if (!flagged.ok()) {
     con.out("Error processing list.");
     return std::nullopt;
   }
