@@ -106,10 +106,10 @@ TEST_F(ShortNames, PathsResolveThroughAliases) {
   // wrapped file system was given.
   const result<std::unique_ptr<byte_source>> missing = fs.open_read("C:\\MUSIC\\COMETO~3.MP3");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().message(),
-            "cant open C:\\MUSIC\\COMETO~3.MP3: " + error_text(ENOENT));
+  EXPECT_EQ(missing.error().message(), "cant open C:\\MUSIC\\COMETO~3.MP3: " + error_text(ENOENT));
   const status not_removed = fs.remove("C:\\MUSIC\\LIVESE~1\\none.txt");
-  EXPECT_EQ(not_removed.message(), "cant remove C:\\MUSIC\\LIVESE~1\\none.txt: " + error_text(ENOENT));
+  EXPECT_EQ(not_removed.message(),
+            "cant remove C:\\MUSIC\\LIVESE~1\\none.txt: " + error_text(ENOENT));
 }
 
 TEST_F(ShortNames, SubdirectoriesAreEnteredUnderTheirAlias) {
