@@ -63,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   recorder seen;
   const catlog::drive_list_totals totals = catlog::read_drive_list(fs, seen);
   if (line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF")) {
-    if (totals.error != catlog::error_utf16_text || !seen.prefixes.empty()) std::abort();
+    if (totals.failure.code() != catlog::error_utf16_text || !seen.prefixes.empty()) std::abort();
     return 0;
   }
-  if (totals.error != 0 || seen.prefixes != model(std::string(line)) ||
+  if (!totals.failure.ok() || seen.prefixes != model(std::string(line)) ||
       totals.prefixes != seen.prefixes.size()) {
     std::abort();
   }

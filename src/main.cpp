@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "catlogt.h"
+#include "driver.h"
 #include "platform/host.h"
 
 int main(int argc, char** argv) {

@@ -103,10 +103,10 @@ class drive_list_check final : public drive_list_visitor {
   bool run() {
     if (!setup_catalogue(found_)) throw std::bad_alloc();
     const drive_list_totals totals = read_drive_list(fs_, *this);
-    if (totals.error != 0) {
+    if (!totals.failure.ok()) {
       out_.say("drives.ini", 0,
                cannot_use(fs_, "drives.ini", totals.opened ? "cannot be read" : "cannot be opened",
-                          totals.error));
+                          totals.failure.code()));
       return false;
     }
     summarise(totals);
@@ -154,13 +154,13 @@ class drive_list_check final : public drive_list_visitor {
     const std::string search_text = std::string(prefix) + "*.*";
     const std::string_view folder_text = split_search_text(search_text).prefix;
     const std::string_view name = prefix.substr(folder_text.size());
-    int error = 0;
-    std::unique_ptr<dir_search> search = fs_.find_first(search_text, scan_mask, error);
-    if (!search) {
-      out_.say("drives.ini", line, scans + prefix_fault(fs_, prefix, error));
+    result<std::unique_ptr<dir_search>> started = fs_.find_first(search_text, scan_mask);
+    if (!started) {
+      out_.say("drives.ini", line, scans + prefix_fault(fs_, prefix, started.error().code()));
       return false;
     }
-    std::optional<std::string> folder = fs_.host_path(folder_text, error);
+    std::unique_ptr<dir_search> search = std::move(*started);
+    result<std::string> folder = fs_.host_path(folder_text);
     const std::string where = scans + ", folder " + folder.value_or(std::string(folder_text));
     if (name.empty()) {
       out_.say("drives.ini", line, where + ": can be read");
@@ -265,9 +265,9 @@ class description_check {
 
   // True when catlog -c can use desc.ini, or there is none.
   bool run() {
-    int error = 0;
-    std::unique_ptr<byte_source> file = open_configuration(fs_, "desc.ini", true, error);
+    result<std::unique_ptr<byte_source>> file = open_configuration(fs_, "desc.ini", true);
     if (!file) {
+      const int error = file.error().code();
       if (error == ENOENT || error == ENOTDIR) {
         out_.say("desc.ini", 0, "not found; no song gets a description");
         return true;
@@ -275,7 +275,7 @@ class description_check {
       out_.say("desc.ini", 0, cannot_use(fs_, "desc.ini", "cannot be opened", error));
       return false;
     }
-    line_reader reader(*file);
+    line_reader reader(**file);
     std::string_view piece;
     size_t complete_lines = 0;
     bool continues = false;  // the piece before did not end its line

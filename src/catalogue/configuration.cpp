@@ -58,15 +58,16 @@ search_parts parts_of(std::string_view prefix, std::string& search_text) {
   return split_search_text(search_text);
 }
 
-std::string host_folder_of(file_system& fs, std::string_view folder_text, int& error) {
-  std::optional<std::string> folder = fs.host_path(folder_text, error);
+// The folder's host path, or empty when it has none (`failure` says why).
+std::string host_folder_of(file_system& fs, std::string_view folder_text, status& failure) {
+  result<std::string> folder = fs.host_path(folder_text);
+  failure = folder.error();
   return folder ? *folder : std::string();
 }
 
 // How to write the host path `path` as a path on drive C:.
 std::string host_path_advice(file_system& fs, std::string_view path) {
-  int error = 0;
-  std::optional<std::string> root = fs.host_path("C:\\", error);
+  result<std::string> root = fs.host_path("C:\\");
   if (root) {
     const std::string_view r = *root == "/" ? std::string_view() : std::string_view(*root);
     if (path.starts_with(r) && (path.size() == r.size() || path[r.size()] == '/')) {
@@ -124,10 +125,11 @@ bool read_tokens(file_system& fs, std::string_view line, size_t number, drive_li
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::unique_ptr<byte_source> open_configuration(file_system& fs, std::string_view name,
-                                                bool skip_utf8_mark, int& error) {
-  std::unique_ptr<byte_source> file = fs.open_read(name, error);
-  if (!file) return nullptr;
+result<std::unique_ptr<byte_source>> open_configuration(file_system& fs, std::string_view name,
+                                                        bool skip_utf8_mark) {
+  result<std::unique_ptr<byte_source>> opened = fs.open_read(name);
+  if (!opened) return opened;
+  std::unique_ptr<byte_source>& file = *opened;
   std::string head(utf8_byte_order_mark.size(), '\0');
   size_t got = 0;
   int read_error = 0;
@@ -137,10 +139,7 @@ std::unique_ptr<byte_source> open_configuration(file_system& fs, std::string_vie
     got += static_cast<size_t>(n);
   }
   head.resize(got);
-  if (looks_like_utf16(head)) {
-    error = error_utf16_text;
-    return nullptr;
-  }
+  if (looks_like_utf16(head)) return status(error_utf16_text, "open", name);
   if (skip_utf8_mark && head == utf8_byte_order_mark) head.clear();
   return std::make_unique<replayed_source>(std::move(file), std::move(head), read_error);
 }
@@ -151,8 +150,7 @@ std::string file_fix(file_system& fs, std::string_view name, int error) {
       return "save it as UTF-8 or ANSI";
     case ENOENT:
     case ENOTDIR: {
-      int host_error = 0;
-      std::optional<std::string> path = fs.host_path(name, host_error);
+      result<std::string> path = fs.host_path(name);
       return "catlog looks for it in the working folder" + (path ? ": " + *path : std::string());
     }
     case EISDIR:
@@ -166,6 +164,14 @@ std::string file_fix(file_system& fs, std::string_view name, int error) {
   }
 }
 
+std::string configuration_failure(file_system& fs, const status& failure) {
+  std::string line = failure.message();
+  const std::string fix = file_fix(fs, failure.path(), failure.code());
+  // Only a mistake in the file itself is worth a look with the check.
+  if (!fix.empty()) line += "; " + fix + "; see catlog --check";
+  return line + "\n";
+}
+
 std::string prefix_fault(file_system& fs, std::string_view prefix, int error) {
   if (prefix.size() > max_prefix_length) {
     return ": longer than " + std::to_string(max_prefix_length) +
@@ -173,13 +179,13 @@ std::string prefix_fault(file_system& fs, std::string_view prefix, int error) {
   }
   std::string search_text;
   const search_parts parts = parts_of(prefix, search_text);
-  int host_error = 0;
-  const std::string folder = host_folder_of(fs, parts.prefix, host_error);
+  status unmapped;
+  const std::string folder = host_folder_of(fs, parts.prefix, unmapped);
   if (folder.empty()) {
-    if (host_error == ENOENT && is_ascii_letter(prefix[0])) {
+    if (unmapped.code() == ENOENT && is_ascii_letter(prefix[0])) {
       return ": " + fs.advice().missing_drive(ascii_upper(prefix[0]));
     }
-    return ": " + error_text(host_error);
+    return ": " + error_text(unmapped.code());
   }
   return ", folder " + folder + ": " + error_text(error);
 }
@@ -193,8 +199,8 @@ bool ends_with_blank(std::string_view prefix) {
 std::string blank_after_prefix(file_system& fs, std::string_view prefix) {
   std::string search_text;
   const search_parts parts = parts_of(prefix, search_text);
-  int error = 0;
-  return ", folder " + host_folder_of(fs, parts.prefix, error) +
+  status ignored;
+  return ", folder " + host_folder_of(fs, parts.prefix, ignored) +
          ": a blank after the path, so it finds only names that begin with " +
          quoted(prefix.substr(parts.prefix.size())) + "; remove the blank";
 }
@@ -205,10 +211,13 @@ std::string scans_at(size_t line, std::string_view prefix) {
 
 drive_list_totals read_drive_list(file_system& fs, drive_list_visitor& visit) {
   drive_list_totals totals;
-  std::unique_ptr<byte_source> file = open_configuration(fs, "drives.ini", false, totals.error);
-  if (!file) return totals;
+  result<std::unique_ptr<byte_source>> file = open_configuration(fs, "drives.ini", false);
+  if (!file) {
+    totals.failure = file.error();
+    return totals;
+  }
   totals.opened = true;
-  line_reader reader(*file);
+  line_reader reader(**file);
   std::string_view piece;
   size_t complete_lines = 0;
   std::vector<std::string> pieces;  // of the line being read
@@ -234,7 +243,7 @@ drive_list_totals read_drive_list(file_system& fs, drive_list_visitor& visit) {
     ++complete_lines;
     line_done();
   }
-  totals.error = reader.error();
+  if (reader.error() != 0) totals.failure = status(reader.error(), "read", "drives.ini");
   return totals;
 }
 

@@ -35,12 +35,17 @@ std::string quoted(std::string_view text);
 // UTF-16 (a UTF-16 byte-order mark, or a NUL byte as one of its first two
 // bytes and not the other) fails with error_utf16_text. With
 // `skip_utf8_mark`, a UTF-8 byte-order mark at the start is not read.
-std::unique_ptr<byte_source> open_configuration(file_system& fs, std::string_view name,
-                                                bool skip_utf8_mark, int& error);
+result<std::unique_ptr<byte_source>> open_configuration(file_system& fs, std::string_view name,
+                                                        bool skip_utf8_mark);
 
 // What to do about `error`, met opening or reading the configuration file
 // `name`; empty when there is nothing to add to the error's own text.
 std::string file_fix(file_system& fs, std::string_view name, int error);
+
+// The job's line about a configuration file it could not open or read:
+// "cant open drives.ini: <error text>", then the fix and a pointer to the
+// check when there is one, and a line end.
+std::string configuration_failure(file_system& fs, const status& failure);
 
 // What follows `scans "PREFIX"` in the line about a prefix whose search
 // failed with `error`: ": drive D: is not mapped; set ...", ": longer than
@@ -71,8 +76,8 @@ class drive_list_visitor {
 };
 
 struct drive_list_totals {
-  int error = 0;         // why drives.ini could not be opened or read, or 0
-  bool opened = false;   // false: `error` came from opening it
+  status failure;        // why drives.ini could not be opened or read
+  bool opened = false;   // false: `failure` came from opening it
   bool stopped = false;  // a visitor stopped the reading
   size_t prefixes = 0;
   size_t ignored = 0;

@@ -17,15 +17,6 @@ namespace {
 
 constexpr char end_of_text = 26;
 
-// "cant open desc.ini: ..." and the fix the check names for it.
-void report_file(file_system& fs, console& con, std::string_view action, int error) {
-  std::string line = std::string(action) + " desc.ini: " + error_text(error);
-  const std::string fix = file_fix(fs, "desc.ini", error);
-  // Only a mistake in the file itself is worth a look with the check.
-  if (!fix.empty()) line += "; " + fix + "; see catlog --check";
-  con.err(line + "\n");
-}
-
 // The sorted songs, for binary search. Each entry holds its title's first
 // bytes as a number, so most steps of a search compare numbers in one array
 // and read no title. The sort folds ASCII letters, so the songs whose titles
@@ -126,18 +117,18 @@ scan_outcome attach_descriptions(std::span<song* const> songs, arena& memory, fi
                                  description_stats* stats) {
   description_stats counted;
   if (!stats) stats = &counted;
-  int error = 0;
-  std::unique_ptr<byte_source> file = open_configuration(fs, dos_path, true, error);
+  result<std::unique_ptr<byte_source>> file = open_configuration(fs, dos_path, true);
   if (!file) {
+    const int error = file.error().code();
     if (error == ENOENT || error == ENOTDIR) {
       for (song* s : songs) s->description = {};
       return scan_outcome::complete;
     }
-    report_file(fs, con, "cant open", error);
+    con.err(configuration_failure(fs, file.error()));
     return scan_outcome::failed;
   }
   title_index titles(songs, *stats);
-  line_reader reader(*file);
+  line_reader reader(**file);
   std::string_view line;
   while (reader.next(line)) {
     ++stats->lines;
@@ -153,7 +144,7 @@ scan_outcome attach_descriptions(std::span<song* const> songs, arena& memory, fi
   // Read to the end even when every song has its description: a file that
   // cannot be read whole fails the job wherever it breaks.
   if (reader.error() != 0) {
-    report_file(fs, con, "cant read", reader.error());
+    con.err(configuration_failure(fs, status(reader.error(), "read", dos_path)));
     return scan_outcome::failed;
   }
   return scan_outcome::complete;

@@ -46,31 +46,22 @@ class one_file_system final : public file_system {
                            int open_error = ENOENT)
       : contents_(std::move(contents)), read_fails_(read_fails), open_error_(open_error) {}
 
-  std::unique_ptr<dir_search> find_first(std::string_view, uint8_t, int& error) override {
-    error = ENOENT;
-    return nullptr;
+  result<std::unique_ptr<dir_search>> find_first(std::string_view text, uint8_t) override {
+    return status(ENOENT, "search", text);
   }
-  std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override {
+  result<std::unique_ptr<byte_source>> open_read(std::string_view dos_path) override {
     ++opens;
-    if (!contents_ || dos_path != "desc.ini") {
-      error = open_error_;
-      return nullptr;
-    }
+    if (!contents_ || dos_path != "desc.ini") return status(open_error_, "open", dos_path);
     if (read_fails_) return std::make_unique<failing_source>(*contents_);
     return make_memory_source(*contents_);
   }
-  std::unique_ptr<output_file> create(std::string_view, int& error) override {
-    error = EACCES;
-    return nullptr;
+  result<std::unique_ptr<output_file>> create(std::string_view dos_path) override {
+    return status(EACCES, "create", dos_path);
   }
-  bool remove(std::string_view, int& error) override {
-    error = EACCES;
-    return false;
-  }
+  status remove(std::string_view dos_path) override { return status(EACCES, "remove", dos_path); }
   unsigned search_threads() const override { return 1; }
-  std::optional<std::string> host_path(std::string_view, int& error) override {
-    error = EACCES;
-    return std::nullopt;
+  result<std::string> host_path(std::string_view dos_path) override {
+    return status(EACCES, "find", dos_path);
   }
 
   int opens = 0;

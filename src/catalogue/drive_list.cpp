@@ -56,40 +56,24 @@ class job_visitor final : public drive_list_visitor {
   unsigned threads_;
 };
 
-void report_file(file_system& fs, console& con, std::string_view action, int error) {
-  std::string line = std::string(action) + " drives.ini: " + error_text(error);
-  const std::string fix = file_fix(fs, "drives.ini", error);
-  // Only a mistake in the file itself is worth a look with the check.
-  if (!fix.empty()) line += "; " + fix + "; see catlog --check";
-  con.err(line + "\n");
-}
-
 void no_list(console& con, const std::string& why) {
   con.err("drives.ini: " + why +
           ", so no list is written and the older one is kept; see catlog --check\n");
 }
 
-}  // namespace
-
-scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned threads) {
-  if (!setup_catalogue(cat)) {
-    con.error_report("Out of memory.\n", ENOMEM);
-    return scan_outcome::failed;
-  }
-  people& person = *cat.firstperson;
-
-  job_visitor job(cat, fs, con, threads);
-  const drive_list_totals totals = read_drive_list(fs, job);
+// Whether the scans of the drive list can make a list, saying why not.
+bool drive_list_usable(const drive_list_totals& totals, size_t sound, file_system& fs,
+                       console& con) {
   if (!totals.opened) {
     // No list at all: an empty one would replace the channel's good list.
-    report_file(fs, con, "cant open", totals.error);
-    return scan_outcome::failed;
+    con.err(configuration_failure(fs, totals.failure));
+    return false;
   }
-  if (totals.stopped) return scan_outcome::failed;
-  if (totals.error != 0) {
+  if (totals.stopped) return false;
+  if (!totals.failure.ok()) {
     // Scanning only part of the drive list would drop songs without a word.
-    report_file(fs, con, "cant read", totals.error);
-    return scan_outcome::failed;
+    con.err(configuration_failure(fs, totals.failure));
+    return false;
   }
   // A list of no songs would replace the channel's good one, and the drive
   // list is the mistake, not the collection.
@@ -100,23 +84,45 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned
              " ignored)";
     }
     no_list(con, why);
-    return scan_outcome::failed;
+    return false;
   }
-  if (job.sound == 0) {
+  if (sound == 0) {
     no_list(con, "not one path could be scanned");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned threads) {
+  if (!setup_catalogue(cat)) {
+    con.error_report("Out of memory.\n", ENOMEM);
     return scan_outcome::failed;
   }
-  scan_outcome outcome = job.outcome;
-
+  scan_outcome outcome = scan_drive_list(cat, fs, con, threads);
+  if (outcome == scan_outcome::failed) return outcome;
   // Descriptions are looked up among the sorted titles, and the checksum
   // covers them.
-  const std::vector<song*> in_order = sort_listing_in_order(&person);
+  const std::vector<song*> in_order = sort_listing_in_order(cat.firstperson);
   outcome =
       worse(outcome, attach_descriptions(in_order, cat.memory, fs, con, cat.script->descript_ini));
   if (outcome == scan_outcome::failed) return outcome;
+  store_checksum(cat, in_order);
+  return outcome;
+}
+
+scan_outcome scan_drive_list(catalogue& cat, file_system& fs, console& con, unsigned threads) {
+  job_visitor job(cat, fs, con, threads);
+  const drive_list_totals totals = read_drive_list(fs, job);
+  if (!drive_list_usable(totals, job.sound, fs, con)) return scan_outcome::failed;
+  return job.outcome;
+}
+
+void store_checksum(catalogue& cat, std::span<song* const> in_order) {
+  people& person = *cat.firstperson;
   person.checksum = static_cast<int32_t>(chksum(person, in_order));
   cat.script->person = &person;
-  return outcome;
 }
 
 }  // namespace catlog

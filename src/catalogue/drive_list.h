@@ -3,6 +3,7 @@
 // file (drives.ini) and scans every configured path prefix, then sorts the
 // songs, gives them their descriptions and stores the owner's checksum.
 
+#include <span>
 #include <string_view>
 
 #include "catalogue/records.h"
@@ -12,7 +13,8 @@
 
 namespace catlog {
 
-// Reads drives.ini from the current directory (configuration.h) and scans
+// Sets up the catalogue, reads drives.ini from the current directory
+// (configuration.h) and scans
 // every path prefix with get_dir, in order, so a path listed twice is scanned
 // twice. A prefix that cannot be searched is followed by the check's line
 // about it (its fix); one searched for names that begin with a blank is
@@ -27,6 +29,18 @@ namespace catlog {
 // (attach_descriptions, which may fail the job too), and the outcome is the
 // worst of all that; the owner's checksum and script->person are set.
 // `threads` is handed to get_dir.
+// More than its name says: the whole first half of the job, composed of
+// setup_catalogue, scan_drive_list, the sort and the descriptions, and
+// store_checksum.
 scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned threads = 1);
+
+// The scan alone, on a catalogue already set up: reads drives.ini and scans
+// every prefix (rules above); failed when the file or its prefixes cannot
+// make a list.
+scan_outcome scan_drive_list(catalogue& cat, file_system& fs, console& con, unsigned threads);
+
+// Stores the owner's checksum over `in_order` (its songs, in any order) and
+// sets script->person.
+void store_checksum(catalogue& cat, std::span<song* const> in_order);
 
 }  // namespace catlog

@@ -200,7 +200,7 @@ TEST(ProcessInf, FailsWhenDescIniExistsButCannotBeOpened) {
 }
 
 // A drives.ini that cannot be opened or read is a row of the driver's fault
-// table (catlogt_fault_test.cpp); a missing one is not a fault to inject.
+// table (driver_fault_test.cpp); a missing one is not a fault to inject.
 TEST(ProcessInf, StopsWithoutAListWhenDrivesIniIsMissing) {
   memory_file_system missing;
   catalogue cat;

@@ -33,17 +33,17 @@ bool setup_catalogue(catalogue& cat) {
   arena& a = cat.memory;
   struct script* s = a.make<struct script>();
   if (!s) return false;
-  s->owner = a.copy(built_in_owner);
-  s->channel = a.copy(built_in_channel);
-  s->descript_ini = a.copy(built_in_descript_ini);
-  if (!s->owner || !s->channel || !s->descript_ini) return false;
+  // Nothing ever writes to these texts, so the records point at the
+  // program's own constants rather than at copies in the arena.
+  s->owner = built_in_owner;
+  s->channel = built_in_channel;
+  s->descript_ini = built_in_descript_ini;
   cat.script = s;
 
   people* p = a.make<people>();
   if (!p) return false;
-  p->owner = a.copy(s->owner);
-  p->channel = a.copy(s->channel);
-  if (!p->owner || !p->channel) return false;
+  p->owner = s->owner;
+  p->channel = s->channel;
   p->next = cat.firstperson;
   cat.firstperson = p;
   return true;

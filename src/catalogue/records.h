@@ -1,7 +1,8 @@
 #pragma once
 // The in-memory catalogue of a "-c" run: the run's configuration (`script`),
 // the chain of list owners (`people`) and each owner's chain of songs.
-// Records and texts come from the catalogue's arena and live as long as it.
+// Records and found texts come from the catalogue's arena and live as long as
+// it; the built-in owner, channel and description file name are constants.
 
 #include <cstdint>
 #include <span>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "testing/memory_file_system.h"
-#include "testing/scan_run.h"
+#include "testing/run_scan.h"
 
 namespace catlog {
 namespace {

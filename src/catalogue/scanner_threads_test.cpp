@@ -1,6 +1,7 @@
 // The scanner on several threads, on real directory trees: it must find
 // exactly what the walk on one thread finds, in the same order, with the same
 // reports.
+// Not built on Windows: builds its trees with POSIX modes and sparse files.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -52,20 +53,18 @@ class counting_file_system final : public file_system {
  public:
   explicit counting_file_system(file_system& inner) : inner_(inner) {}
 
-  std::unique_ptr<dir_search> find_first(std::string_view text, uint8_t mask, int& error) override {
-    return wrap(inner_.find_first(text, mask, error));
+  result<std::unique_ptr<dir_search>> find_first(std::string_view text, uint8_t mask) override {
+    return wrap(inner_.find_first(text, mask));
   }
-  std::unique_ptr<byte_source> open_read(std::string_view path, int& error) override {
-    return inner_.open_read(path, error);
+  result<std::unique_ptr<byte_source>> open_read(std::string_view path) override {
+    return inner_.open_read(path);
   }
-  std::unique_ptr<output_file> create(std::string_view path, int& error) override {
-    return inner_.create(path, error);
+  result<std::unique_ptr<output_file>> create(std::string_view path) override {
+    return inner_.create(path);
   }
-  bool remove(std::string_view path, int& error) override { return inner_.remove(path, error); }
+  status remove(std::string_view path) override { return inner_.remove(path); }
   unsigned search_threads() const override { return inner_.search_threads(); }
-  std::optional<std::string> host_path(std::string_view path, int& error) override {
-    return inner_.host_path(path, error);
-  }
+  result<std::string> host_path(std::string_view path) override { return inner_.host_path(path); }
   const host_advice& advice() const override { return inner_.advice(); }
 
   unsigned reads_of(std::pair<uint64_t, uint64_t> id) {
@@ -95,14 +94,14 @@ class counting_file_system final : public file_system {
       return inner_->find_next(entry);
     }
     int error() const override { return inner_->error(); }
-    std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
-                                                 int& error) override {
+    result<std::unique_ptr<dir_search>> find_first_below(const dir_entry& subdir,
+                                                         uint8_t mask) override {
       if (subdir.name == owner_.held_name_) {
         std::unique_lock<std::mutex> hold(owner_.lock_);
         owner_.read_.wait_for(hold, std::chrono::seconds(5),
                               [this] { return owner_.reads_[owner_.wait_for_] > 0; });
       }
-      return owner_.wrap(inner_->find_first_below(subdir, mask, error));
+      return owner_.wrap(inner_->find_first_below(subdir, mask));
     }
     std::pair<uint64_t, uint64_t> directory_id() const override { return inner_->directory_id(); }
     uint64_t unreportable_names() const override { return inner_->unreportable_names(); }
@@ -113,9 +112,9 @@ class counting_file_system final : public file_system {
     bool read_ = false;
   };
 
-  std::unique_ptr<dir_search> wrap(std::unique_ptr<dir_search> inner) {
-    if (!inner) return nullptr;
-    return std::make_unique<search>(*this, std::move(inner));
+  result<std::unique_ptr<dir_search>> wrap(result<std::unique_ptr<dir_search>> inner) {
+    if (!inner) return inner;
+    return std::make_unique<search>(*this, std::move(*inner));
   }
 
   file_system& inner_;

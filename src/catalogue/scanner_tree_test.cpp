@@ -1,6 +1,7 @@
 // The scanner on real directory trees through the POSIX file system: things
 // the in-memory file system cannot show (links, FIFOs, sparse files, the host's
 // own name rules).
+// Not built on Windows: builds its trees with FIFOs, POSIX modes and sparse files.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@
 
 #include "catalogue/scanner.h"
 #include "platform/posix/posix_file_system.h"
-#include "testing/scan_run.h"
+#include "testing/run_scan.h"
 #include "testing/temp_dir.h"
 
 namespace catlog {

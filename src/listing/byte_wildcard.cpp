@@ -161,72 +161,46 @@ const char* scan(const scan_plan& plan, size_t words, anchor_search& anchors, co
 byte_wildcard::byte_wildcard(std::string_view pattern) {
   std::string pat(pattern);
   for (char& c : pat) c = static_cast<char>(upper(c));
-
-  auto literals_of = [&pat](size_t begin, size_t size) {
-    std::vector<literal> literals;
-    for (size_t i = 0; i < size; ++i) {
-      const unsigned char c = static_cast<unsigned char>(pat[begin + i]);
-      if (c != '?') literals.push_back({i, c});
-    }
-    return literals;
-  };
-
-  // `text` begins and ends with a literal character.
-  auto add_core = [this](std::string_view text, size_t skip) {
-    core c;
-    c.skip = skip;
-    c.size = text.size();
-    size_t best = 0;
-    bool chosen = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '?') continue;
-      const size_t score = list_byte_commonness(text[i]);
-      if (!chosen || score < best) {
-        chosen = true;
-        best = score;
-        c.anchor_offset = i;
-        c.anchor_upper = text[i];
-        c.anchor_lower = ascii_lower(text[i]);
-      }
-    }
-    // One character needs no scan: finding its byte is the whole search.
-    if (c.size > 1) {
-      c.words = (c.size + 63) / 64;
-      c.masks_at = masks_.size();
-      masks_.resize(masks_.size() + 256 * c.words);
-      uint64_t* masks = masks_.data() + c.masks_at;
-      for (size_t j = 0; j < text.size(); ++j) {
-        const uint64_t bit = one << (j % 64);
-        const size_t word = j / 64;
-        if (text[j] == '?') {
-          for (size_t b = 0; b < 256; ++b) masks[b * c.words + word] |= bit;
-        } else {
-          masks[static_cast<unsigned char>(text[j]) * c.words + word] |= bit;
-          masks[static_cast<unsigned char>(ascii_lower(text[j])) * c.words + word] |= bit;
-        }
-      }
-    }
-    cores_.push_back(c);
-  };
-
   const size_t first_star = pat.find('*');
   if (first_star == std::string::npos) {
     head_size_ = pat.size();
-    head_ = literals_of(0, pat.size());
+    head_ = literals_of(pat, 0, pat.size());
     min_length_ = pat.size();
     return;
   }
   has_star_ = true;
   const size_t last_star = pat.rfind('*');
   head_size_ = first_star;
-  head_ = literals_of(0, first_star);
+  head_ = literals_of(pat, 0, first_star);
   tail_size_ = pat.size() - last_star - 1;
-  tail_ = literals_of(last_star + 1, tail_size_);
+  tail_ = literals_of(pat, last_star + 1, tail_size_);
   min_length_ = head_size_ + tail_size_;
+  if (last_star > first_star) {
+    add_cores(std::string_view(pat).substr(first_star + 1, last_star - first_star - 1));
+  }
+  for (core& c : cores_) {
+    c.masks = masks_.data() + c.masks_at;
+    c.hit = one << ((c.size - 1) % 64);
+  }
+  find_letter_runs();
+}
+
+std::vector<byte_wildcard::literal> byte_wildcard::literals_of(const std::string& pat, size_t begin,
+                                                               size_t size) {
+  std::vector<literal> literals;
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(pat[begin + i]);
+    if (c != '?') literals.push_back({i, c});
+  }
+  return literals;
+}
+
+// `middle` is what lies between the first and the last star.
+void byte_wildcard::add_cores(std::string_view middle) {
   size_t skip = 0;
-  for (size_t start = first_star + 1; start < last_star;) {
-    const size_t star = pat.find('*', start);
-    const std::string_view piece(pat.data() + start, star - start);
+  for (size_t start = 0; start <= middle.size();) {
+    const size_t star = std::min(middle.find('*', start), middle.size());
+    const std::string_view piece = middle.substr(start, star - start);
     min_length_ += piece.size();
     const size_t first = piece.find_first_not_of('?');
     if (first == std::string_view::npos) {
@@ -239,10 +213,54 @@ byte_wildcard::byte_wildcard(std::string_view pattern) {
     start = star + 1;
   }
   final_skip_ = skip;
-  for (core& c : cores_) {
-    c.masks = masks_.data() + c.masks_at;
-    c.hit = one << ((c.size - 1) % 64);
+}
+
+// `text` begins and ends with a literal character.
+void byte_wildcard::add_core(std::string_view text, size_t skip) {
+  core c;
+  c.skip = skip;
+  c.size = text.size();
+  choose_anchor(c, text);
+  // One character needs no scan: finding its byte is the whole search.
+  if (c.size > 1) add_masks(c, text);
+  cores_.push_back(c);
+}
+
+// The anchor is the literal byte that is rarest in lists.
+void byte_wildcard::choose_anchor(core& c, std::string_view text) {
+  size_t best = 0;
+  bool chosen = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '?') continue;
+    const size_t score = list_byte_commonness(text[i]);
+    if (!chosen || score < best) {
+      chosen = true;
+      best = score;
+      c.anchor_offset = i;
+      c.anchor_upper = text[i];
+      c.anchor_lower = ascii_lower(text[i]);
+    }
   }
+}
+
+void byte_wildcard::add_masks(core& c, std::string_view text) {
+  c.words = (c.size + 63) / 64;
+  c.masks_at = masks_.size();
+  masks_.resize(masks_.size() + 256 * c.words);
+  uint64_t* masks = masks_.data() + c.masks_at;
+  for (size_t j = 0; j < text.size(); ++j) {
+    const uint64_t bit = one << (j % 64);
+    const size_t word = j / 64;
+    if (text[j] == '?') {
+      for (size_t b = 0; b < 256; ++b) masks[b * c.words + word] |= bit;
+    } else {
+      masks[static_cast<unsigned char>(text[j]) * c.words + word] |= bit;
+      masks[static_cast<unsigned char>(ascii_lower(text[j])) * c.words + word] |= bit;
+    }
+  }
+}
+
+void byte_wildcard::find_letter_runs() {
   for (size_t i = 1; i < cores_.size();) {
     size_t j = i;
     while (j < cores_.size() && cores_[j].size == 1) ++j;
@@ -255,6 +273,13 @@ byte_wildcard::byte_wildcard(std::string_view pattern) {
     }
     i = j > i ? j : i + 1;
   }
+}
+
+// Whether the short core `c` (one word of masks) matches at `at`.
+bool byte_wildcard::short_core_at(const core& c, const char* at) {
+  size_t j = 0;
+  while (j < c.size && (c.masks[static_cast<unsigned char>(at[j])] >> j & 1)) ++j;
+  return j == c.size;
 }
 
 bool byte_wildcard::literals_at(const std::vector<literal>& literals, const char* text) {
@@ -279,13 +304,10 @@ const char* byte_wildcard::find_core(const core& c, const char* from, const char
     // the places tried never overlap: a short piece is found as fast without
     // a scan, and most lines end the search in the first memchr.
     if (c.size == 1) return anchors.next(from, near);
-    const uint64_t* masks = plan.masks;
     for (const char* anchor = anchors.next(from + c.anchor_offset, near); anchor;
          anchor = anchors.next(anchor + 1, near)) {
       const char* at = anchor - c.anchor_offset;
-      size_t j = 0;
-      while (j < c.size && (masks[static_cast<unsigned char>(at[j])] >> j & 1)) ++j;
-      if (j == c.size) return at;
+      if (short_core_at(c, at)) return at;
     }
     return nullptr;
   }
@@ -323,67 +345,66 @@ bool byte_wildcard::matches(std::string_view text) const {
   for (size_t i = 0; i < cores_.size(); ++i) {
     const core& c = cores_[i];
     if (c.letters_run > 0) {
-      // "*a*b?*c*...": one pass over the text that takes each next letter as
-      // it comes costs the same whatever the number of stars.
-      const letter* l = letters_.data() + c.letters_at;
-      const letter* const l_end = l + c.letters_run;
-      for (; l < l_end; ++l) {
-        if (static_cast<size_t>(stop - pos) <= l->skip) return false;
-        pos += l->skip;
-        while (upper(*pos) != l->upper) {
-          if (++pos == stop) return false;
-        }
-        ++pos;
-      }
+      pos = match_letters(c, pos, stop);
+      if (!pos) return false;
       i += c.letters_run - 1;
       continue;
     }
     if (static_cast<size_t>(stop - pos) < c.skip + c.size) return false;
     pos += c.skip;
-    if (i > 0 && c.words <= 1) {
-      // With many stars the next piece often lies just ahead: a look here,
-      // byte by byte, costs less than any call. A miss hands the same bytes
-      // to find_core, once per piece.
-      const char* near_end = pos + std::min<size_t>(near_span, stop - pos);
-      const char* at = pos;
-      if (c.words == 0) {
-        while (at < near_end && *at != c.anchor_lower && *at != c.anchor_upper) ++at;
-        if (at < near_end) {
-          pos = at + 1;
-          continue;
-        }
-      } else if (c.size <= short_core) {
-        // As in find_core, a short piece is tried at each place in turn.
-        const uint64_t* masks = c.masks;
-        const char* last = std::min(near_end, stop - c.size + 1);
-        for (; at < last; ++at) {
-          size_t j = 0;
-          while (j < c.size && (masks[static_cast<unsigned char>(at[j])] >> j & 1)) ++j;
-          if (j == c.size) break;
-        }
-        if (at < last) {
-          pos = at + c.size;
-          continue;
-        }
-      } else {
-        const uint64_t* masks = c.masks;
-        const uint64_t hit = c.hit;
-        uint64_t state = 0;
-        while (at < near_end && !(state & hit)) {
-          state = ((state << 1) | 1) & masks[static_cast<unsigned char>(*at++)];
-        }
-        if (state & hit) {
-          pos = at;
-          continue;
-        }
-      }
+    // With many stars the next piece often lies just ahead: a look there
+    // costs less than any call. The first piece has no reason to lie near
+    // the start.
+    const char* after = i > 0 && c.words <= 1 ? find_near(c, pos, stop) : nullptr;
+    if (!after) {
+      const char* at = find_core(c, pos, stop, i > 0);
+      if (!at) return false;
+      after = at + c.size;
     }
-    // The first piece has no reason to lie near the start.
-    const char* at = find_core(c, pos, stop, i > 0);
-    if (!at) return false;
-    pos = at + c.size;
+    pos = after;
   }
   return static_cast<size_t>(stop - pos) >= final_skip_;
+}
+
+// "*a*b?*c*...": one pass over the text that takes each next letter as it
+// comes costs the same whatever the number of stars.
+const char* byte_wildcard::match_letters(const core& c, const char* pos, const char* stop) const {
+  const letter* l = letters_.data() + c.letters_at;
+  const letter* const l_end = l + c.letters_run;
+  for (; l < l_end; ++l) {
+    if (static_cast<size_t>(stop - pos) <= l->skip) return nullptr;
+    pos += l->skip;
+    while (upper(*pos) != l->upper) {
+      if (++pos == stop) return nullptr;
+    }
+    ++pos;
+  }
+  return pos;
+}
+
+// The end of the first match of `c` that starts within near_span bytes of
+// `pos`, looked for byte by byte, or nullptr when there is none so near. A
+// miss hands the same bytes to find_core, once per piece.
+const char* byte_wildcard::find_near(const core& c, const char* pos, const char* stop) const {
+  const char* near_end = pos + std::min<size_t>(near_span, stop - pos);
+  const char* at = pos;
+  if (c.words == 0) {
+    while (at < near_end && *at != c.anchor_lower && *at != c.anchor_upper) ++at;
+    return at < near_end ? at + 1 : nullptr;
+  }
+  if (c.size <= short_core) {
+    // As in find_core, a short piece is tried at each place in turn.
+    const char* last = std::min(near_end, stop - c.size + 1);
+    for (; at < last; ++at) {
+      if (short_core_at(c, at)) return at + c.size;
+    }
+    return nullptr;
+  }
+  uint64_t state = 0;
+  while (at < near_end && !(state & c.hit)) {
+    state = ((state << 1) | 1) & c.masks[static_cast<unsigned char>(*at++)];
+  }
+  return state & c.hit ? at : nullptr;
 }
 
 }  // namespace catlog

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -68,8 +69,21 @@ class byte_wildcard {
   // Runs of at least this many one-character cores are matched in one pass.
   static constexpr size_t min_letters_run = 4;
 
+  // Building: the literals of pat[begin, begin + size), the cores between
+  // the first and the last star, and the runs of one-character cores.
+  static std::vector<literal> literals_of(const std::string& pat, size_t begin, size_t size);
+  void add_cores(std::string_view middle);
+  void add_core(std::string_view text, size_t skip);
+  static void choose_anchor(core& c, std::string_view text);
+  void add_masks(core& c, std::string_view text);
+  void find_letter_runs();
+
+  // Matching.
   static bool literals_at(const std::vector<literal>& literals, const char* text);
+  static bool short_core_at(const core& c, const char* at);
   const char* find_core(const core& c, const char* from, const char* stop, bool near) const;
+  const char* find_near(const core& c, const char* pos, const char* stop) const;
+  const char* match_letters(const core& c, const char* pos, const char* stop) const;
 
   bool has_star_ = false;
   size_t min_length_ = 0;  // characters other than "*"

@@ -47,8 +47,7 @@ void put_found_line(text_writer& out, std::string_view line) {
 bool search_list(std::string_view list, int32_t maxfinds, std::string_view searchstring,
                  file_system& fs, console& con) {
   print_header(list, maxfinds, searchstring, con);
-  int error = 0;
-  auto source = fs.open_read(list, error);
+  result<std::unique_ptr<byte_source>> source = fs.open_read(list);
   if (!source) {
     con.out("Not able to open file " + std::string(list) + "\n");
     return false;
@@ -56,14 +55,13 @@ bool search_list(std::string_view list, int32_t maxfinds, std::string_view searc
   // The older result belongs to an earlier request: it goes now, so that a
   // search that fails from here on leaves no result rather than that one.
   // Where it cannot go, creating the new one fails too and says why.
-  int ignored = 0;
-  fs.remove(result_file, ignored);
+  (void)fs.remove(result_file);
 
   const wildcard pattern(searchstring);
   const line_filter filter(searchstring);
   int read_error = 0;
   auto copy_matches = [&](text_writer& out) {
-    candidate_reader reader(*source, filter, list_chunk);
+    candidate_reader reader(**source, filter, list_chunk);
     std::string_view line;
     // Lines come non-empty: the reader stops at an empty text.
     for (int32_t counter = maxfinds; counter > 0 && reader.next(line);) {
@@ -75,16 +73,10 @@ bool search_list(std::string_view list, int32_t maxfinds, std::string_view searc
     return read_error == 0;
   };
 
-  const char* failed_to = nullptr;
-  if (!write_text_file(result_file, fs, copy_matches, failed_to, error)) {
-    if (failed_to) {
-      con.error_report(std::string("cant ") + failed_to + " " + std::string(result_file), error);
-    } else {
-      con.error_report("cant read " + std::string(list), read_error);
-    }
-    return false;
-  }
-  return true;
+  const status written = write_text_file(result_file, fs, copy_matches);
+  if (written.ok()) return true;
+  con.report(written.code() == fill_gave_up ? status(read_error, "read", list) : written);
+  return false;
 }
 
 }  // namespace catlog

@@ -1,3 +1,4 @@
+// Not built on Windows: moves into a POSIX temporary folder made by mkdtemp.
 #include "listing/list_search.h"
 
 #include <gtest/gtest.h>

@@ -37,7 +37,7 @@ void put_number(text_writer& out, uint64_t value, int64_t width) {
 
 }  // namespace
 
-void format_listing(text_writer& out, const people& person, int32_t namelength) {
+listing_totals format_listing(text_writer& out, const people& person, int32_t namelength) {
   const int64_t width = namelength;
   out.put("*Available on #songharbor!\n");
   put_padded_right(out, "Filename", width);
@@ -73,33 +73,29 @@ void format_listing(text_writer& out, const people& person, int32_t namelength) 
   out.put(" bytes\n");
   out.put("*List made by the original #SONGHARBOR script. Accept no substitutes!\n");
   out.put("*NOTICE: If you like the song, buy the CD otherwise delete the file after 24 hours!\n");
+  return {count, total};
 }
 
-bool display_listing(std::string_view fname, const people& person, int32_t namelength,
-                     file_system& fs, console& con) {
-  int error = 0;
-  const char* failed_to = "";
-  if (!write_text_file(
-          fname, fs,
-          [&](text_writer& out) {
-            format_listing(out, person, namelength);
-            return true;
-          },
-          failed_to, error)) {
-    con.error_report(std::string("cant ") + failed_to + " " + std::string(fname), error);
-    return false;
+std::optional<listing_totals> display_listing(std::string_view fname, const people& person,
+                                              int32_t namelength, file_system& fs, console& con) {
+  listing_totals totals;
+  const status listed = write_text_file(fname, fs, [&](text_writer& out) {
+    totals = format_listing(out, person, namelength);
+    return true;
+  });
+  if (!listed.ok()) {
+    con.report(listed);
+    return std::nullopt;
   }
-  if (!write_text_file(
-          flag_file, fs,
-          [](text_writer& out) {
-            out.put("done        ");
-            return true;
-          },
-          failed_to, error)) {
+  const status flagged = write_text_file(flag_file, fs, [](text_writer& out) {
+    out.put("done        ");
+    return true;
+  });
+  if (!flagged.ok()) {
     con.out("Error processing list.");
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return totals;
 }
 
 }  // namespace catlog

@@ -3,6 +3,7 @@
 // then the completion flag file lstrdy.flg.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "catalogue/records.h"
@@ -16,15 +17,24 @@ namespace catlog {
 // right-aligned in ten columns.
 inline constexpr size_t size_columns = 11;
 
+// What the "*Total:" line of a list counts.
+struct listing_totals {
+  uint64_t songs = 0;
+  uint64_t bytes = 0;
+};
+
 // Formats the list text of `person`'s songs with a name column `namelength`
 // columns wide (text_columns: a wide character takes two, a combining mark
 // none); the "Filename" header and the "*Total:" line follow that width.
-void format_listing(text_writer& out, const people& person, int32_t namelength);
+// Returns the totals that line shows.
+listing_totals format_listing(text_writer& out, const people& person, int32_t namelength);
 
-// Writes the list file `fname` (replacing an older one only when complete) and
-// then lstrdy.flg. Returns false after reporting a failure on `con`; when the
-// list itself failed, the flag is not written.
-bool display_listing(std::string_view fname, const people& person, int32_t namelength,
-                     file_system& fs, console& con);
+// Despite its name this shows nothing on the terminal: it writes the list
+// file `fname` (replacing an older one only when complete) and then the
+// completion flag lstrdy.flg, and returns the list's totals. nullopt after
+// reporting a failure on `con`; when the list itself failed, the flag is not
+// written.
+std::optional<listing_totals> display_listing(std::string_view fname, const people& person,
+                                              int32_t namelength, file_system& fs, console& con);
 
 }  // namespace catlog

@@ -1,3 +1,4 @@
+// Not built on Windows: takes write permission away with chmod.
 #include "listing/list_writer.h"
 
 #include <gtest/gtest.h>
@@ -49,22 +50,28 @@ class owner_fixture {
   people person;
 };
 
-std::string formatted(const std::vector<entry>& entries, int32_t width) {
+std::string formatted(const std::vector<entry>& entries, int32_t width,
+                      listing_totals* totals = nullptr) {
   owner_fixture owner(entries);
   string_sink sink;
   text_writer out(sink);
-  format_listing(out, owner.person, width);
+  const listing_totals counted = format_listing(out, owner.person, width);
+  if (totals) *totals = counted;
   EXPECT_TRUE(out.finish());
   return sink.bytes;
 }
 
 TEST(ListWriter, WritesTheWorkedExampleByteForByte) {
-  EXPECT_EQ(formatted({{"a.mp3", 300, nullptr}, {"beatles.mp3", 500, "Live\n"}}, 11),
+  listing_totals totals;
+  EXPECT_EQ(formatted({{"a.mp3", 300, nullptr}, {"beatles.mp3", 500, "Live\n"}}, 11, &totals),
             head_lines + "Filename               size  channel \r\n" + rule +
                 "a.mp3              300 bytes #SongHarbor\r\n"
                 "beatles.mp3        500 bytes #SongHarbor Live\r\n"
                 "*Total:2    Files          800 bytes\r\n" +
                 tail_lines);
+  // The driver's summary takes these rather than counting the chain again.
+  EXPECT_EQ(totals.songs, 2u);
+  EXPECT_EQ(totals.bytes, 800u);
 }
 
 TEST(ListWriter, TotalLineFollowsTheNameColumnWidth) {
@@ -148,7 +155,7 @@ TEST(ListWriter, LongTitlesAreNeverCut) {
 class DisplayListing : public ::testing::Test {
  protected:
   bool display(const std::string& fname) {
-    return display_listing(fname, owner.person, 5, *fs, con);
+    return display_listing(fname, owner.person, 5, *fs, con).has_value();
   }
   std::vector<std::string> leftovers() const {
     std::vector<std::string> names;

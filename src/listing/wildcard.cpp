@@ -10,11 +10,6 @@ Boolean_T patimat(std::string_view pat, std::string_view str) {
   return wildcard(pat).matches(str) ? True_ : False_;
 }
 
-Boolean_T xstrincmp(const char* pat, const char* str) {
-  if (pat == nullptr || str == nullptr) return Error_;
-  return patimat(pat, str);
-}
-
 wildcard::wildcard(std::string_view pattern) : chars_(pattern), by_chars_(chars_) {
   std::string coded;
   if (!chars_.coded_pattern(coded)) return;

@@ -38,15 +38,16 @@
 
 namespace catlog {
 
+// The old matcher's result, kept for patimat alone. Success_ and False_ are
+// one value under two names: callers of the old C entry compared a result
+// with either. Error_ stood for a missing text, which a string_view cannot be,
+// so patimat never returns it; everything else in the program uses bool.
 enum Boolean_T { Error_ = -1, Success_ = 0, False_ = 0, True_ = 1 };
 
 // True_ when `pat` matches the whole of `str`, else False_. Neither text ends
-// at a NUL byte: both are taken with their full length.
+// at a NUL byte: both are taken with their full length. A one-off match; the
+// list search prepares a `wildcard` once and matches every line with it.
 Boolean_T patimat(std::string_view pat, std::string_view str);
-
-// The guarded entry over C strings: Error_ when either text is missing (null),
-// else patimat.
-Boolean_T xstrincmp(const char* pat, const char* str);
 
 // A pattern prepared once for matching many texts. Most list lines are ASCII
 // and go to the byte matcher as they are; any other line is coded as one byte

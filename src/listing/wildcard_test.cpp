@@ -25,9 +25,6 @@ void expect_all(std::string_view pat, std::string_view str, bool expected, const
   EXPECT_EQ(patimat(pat, str), expected ? True_ : False_) << what;
   EXPECT_EQ(by_characters(pat, str), expected) << what;
   EXPECT_EQ(wildcard(pat).matches(str), expected) << what;
-  const std::string pat_c(pat);
-  const std::string str_c(str);
-  EXPECT_EQ(xstrincmp(pat_c.c_str(), str_c.c_str()), expected ? True_ : False_) << what;
 }
 
 struct match_case {
@@ -74,12 +71,6 @@ TEST(Wildcard, MatchesTheDefinedCases) {
         << "reference: " << c.pat << " / " << c.str;
     expect_all(c.pat, c.str, c.expected, c.pat);
   }
-}
-
-TEST(Wildcard, XstrincmpNeedsBothTexts) {
-  EXPECT_EQ(xstrincmp(nullptr, "text"), Error_);
-  EXPECT_EQ(xstrincmp("*", nullptr), Error_);
-  EXPECT_EQ(xstrincmp(nullptr, nullptr), Error_);
 }
 
 std::string random_text(std::mt19937& rng, std::string_view alphabet, size_t max_length) {

@@ -12,4 +12,6 @@ void console::error_report(std::string_view message, int errnum) {
   err(line);
 }
 
+void console::report(const status& failure) { err(failure.message() + "\n"); }
+
 }  // namespace catlog

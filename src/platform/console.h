@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace catlog {
 
 class console {
@@ -23,6 +25,10 @@ class console {
   // The error report: `message`, ": ", the system's text for `errnum`, a line
   // end, on standard error.
   void error_report(std::string_view message, int errnum);
+
+  // A failed file step, reported as status::message() says it, on standard
+  // error.
+  void report(const status& failure);
 };
 
 // Keeps what was printed, for tests; it may pretend that standard error is a

@@ -11,8 +11,10 @@
 // drive letter, names matched without regard to letter case where the exact
 // name does not exist.
 //
-// Errors are errno values: ENOENT for a missing file, directory or drive,
-// ENAMETOOLONG, EACCES, and so on.
+// A call that fails returns a status (status.h) whose code is an errno value
+// (ENOENT for a missing file, directory or drive, ENAMETOOLONG, EACCES, and
+// so on) or one of errors.h, with the call's action ("search", "open",
+// "create", "write", "remove") and the path as the caller gave it.
 //
 // Threads: a file system whose search_threads() is above 1 may be used from
 // that many threads at once, each thread with searches of its own;
@@ -27,6 +29,7 @@
 #include <string_view>
 
 #include "platform/byte_stream.h"
+#include "platform/status.h"
 
 namespace catlog {
 
@@ -74,9 +77,16 @@ class dir_search {
   // one; the search may have run to its end). This is the same
   // directory as find_first(prefix + subdir.name + "\\*.*") when this search's
   // prefix ends with a separator or is a bare drive "X:", but needs no path
-  // lookup. Returns nullptr with `error` set when it cannot be read.
-  virtual std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
-                                                       int& error) = 0;
+  // lookup. Fails when it cannot be read.
+  virtual result<std::unique_ptr<dir_search>> find_first_below(const dir_entry& subdir,
+                                                               uint8_t mask) = 0;
+
+  // The same, for a caller that keeps the error code alone.
+  std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask, int& error) {
+    result<std::unique_ptr<dir_search>> found = find_first_below(subdir, mask);
+    error = found.error().code();
+    return std::move(found.value());
+  }
 
   // Identity of the directory searched, so a walk can notice that it has come
   // back to a directory it is already in (a link loop).
@@ -95,10 +105,10 @@ class output_file : public byte_sink {
   // Writes all `size` bytes or fails with `error` set (ENOSPC, EIO, ...).
   bool write(const char* data, size_t size, int& error) override = 0;
 
-  // Closes the file and puts it in place. False with `error` set when the
-  // close or the replacement failed; the older file is then as it was and
-  // nothing is left behind. Called at most once.
-  virtual bool commit(int& error) = 0;
+  // Closes the file and puts it in place. Fails when the close or the
+  // replacement failed; the older file is then as it was and nothing is left
+  // behind. Called at most once.
+  virtual status commit() = 0;
 
   // Gives the file up: nothing written appears at the path. The destructor of
   // a file neither committed nor abandoned does the same.
@@ -112,17 +122,24 @@ class file_system {
   // find-first: `search_text` is a DOS directory prefix followed by a name
   // pattern of "*" and "?" matched without regard to case ("*.*" matches
   // every name; a final ".*" also matches a name without a dot). Returns a
-  // search (that may yield nothing) or nullptr with `error` set: ENOENT or
-  // ENOTDIR when the drive or directory does not exist, EACCES and the like
-  // when it exists but cannot be read, ENAMETOOLONG.
-  virtual std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask,
-                                                 int& error) = 0;
+  // search (that may yield nothing), or fails: ENOENT or ENOTDIR when the
+  // drive or directory does not exist, EACCES and the like when it exists
+  // but cannot be read, ENAMETOOLONG.
+  virtual result<std::unique_ptr<dir_search>> find_first(std::string_view search_text,
+                                                         uint8_t mask) = 0;
 
-  // Opens an existing regular file for reading, or returns nullptr with
-  // `error` set: EISDIR when the path names a directory, and at once, without
-  // waiting, error_not_regular_file (errors.h) for anything else that is not
-  // a regular file (a FIFO, a device), which might never deliver its data.
-  virtual std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) = 0;
+  // The same, for a caller that keeps the error code alone.
+  std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask, int& error) {
+    result<std::unique_ptr<dir_search>> found = find_first(search_text, mask);
+    error = found.error().code();
+    return std::move(found.value());
+  }
+
+  // Opens an existing regular file for reading, or fails: EISDIR when the
+  // path names a directory, and at once, without waiting,
+  // error_not_regular_file (errors.h) for anything else that is not a regular
+  // file (a FIFO, a device), which might never deliver its data.
+  virtual result<std::unique_ptr<byte_source>> open_read(std::string_view dos_path) = 0;
 
   // Starts writing the file `dos_path`: its directories must exist (matched
   // as above); the last name is an existing entry matched without regard to
@@ -131,18 +148,18 @@ class file_system {
   // leaves an older file at the path as it was and nothing else behind. A
   // path that names something other than a regular file (a device, a pipe, a
   // terminal) is written in place and never replaced; a regular file never
-  // is. nullptr with `error` set: ENOENT or ENOTDIR when a directory is
+  // is. Fails with ENOENT or ENOTDIR when a directory is
   // missing, EISDIR when the path names a directory or has no last name (a
   // bare drive, an empty path), EACCES and the like when the file cannot be
   // created, and error_no_temporary(EACCES) (errors.h) and the like when an
   // existing file may be written but its folder takes no temporary to
   // replace it with; that file is left as it was.
-  virtual std::unique_ptr<output_file> create(std::string_view dos_path, int& error) = 0;
+  virtual result<std::unique_ptr<output_file>> create(std::string_view dos_path) = 0;
 
-  // Removes the file `dos_path` (the last name matched as by create). False
-  // with `error` set: ENOENT when there is no such file, EISDIR for a
-  // directory, EACCES and the like.
-  virtual bool remove(std::string_view dos_path, int& error) = 0;
+  // Removes the file `dos_path` (the last name matched as by create). Fails
+  // with ENOENT when there is no such file, EISDIR for a directory, EACCES
+  // and the like.
+  virtual status remove(std::string_view dos_path) = 0;
 
   // How many threads may search this file system at once (see above); 1 for
   // one that is for one thread only.
@@ -151,9 +168,9 @@ class file_system {
   // The host path `dos_path` stands for, to show a user: the drive's
   // directory, then each name that exists as its directory stores it (matched
   // as above), and from the first name that cannot be found on, the names as
-  // written. Nothing needs to exist. nullopt with `error` set: ENOENT when the
-  // drive is not mapped, ENAMETOOLONG.
-  virtual std::optional<std::string> host_path(std::string_view dos_path, int& error) = 0;
+  // written. Nothing needs to exist. Fails with ENOENT when the drive is not
+  // mapped, ENAMETOOLONG.
+  virtual result<std::string> host_path(std::string_view dos_path) = 0;
 
   // How a person reaches a folder by a drive letter here, for the advice in
   // messages: the drive map of POSIX hosts, or Windows' own drives.

@@ -3,6 +3,8 @@
 // rely on cannot drift from the real thing. Cases that need the host (links,
 // FIFOs, permissions, sparse files, names a test helper cannot express)
 // follow for the POSIX file system alone.
+// Not built on Windows: the real side needs links, FIFOs and POSIX modes.
+// The Windows file system has its own tests (platform/windows/).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -149,13 +151,13 @@ std::string list(file_system& fs, const std::string& text, uint8_t mask) {
 }
 
 std::string read_all(file_system& fs, const std::string& path) {
-  int error = 0;
-  std::unique_ptr<byte_source> source = fs.open_read(path, error);
-  if (!source) return std::string("error ") + error_text(error);
+  result<std::unique_ptr<byte_source>> source = fs.open_read(path);
+  if (!source) return std::string("error ") + error_text(source.error().code());
   std::string data;
   char buffer[64];
   for (;;) {
-    ptrdiff_t n = source->read(buffer, sizeof buffer, error);
+    int error = 0;
+    ptrdiff_t n = (*source)->read(buffer, sizeof buffer, error);
     if (n < 0) return std::string("error ") + error_text(error);
     if (n == 0) return data;
     data.append(buffer, static_cast<size_t>(n));
@@ -166,15 +168,16 @@ std::string read_all(file_system& fs, const std::string& path) {
 // `keep` false the file is abandoned instead of committed.
 std::string write_file(file_system& fs, const std::string& path, const std::string& bytes,
                        bool keep = true) {
+  result<std::unique_ptr<output_file>> file = fs.create(path);
+  if (!file) return "error " + error_text(file.error().code());
   int error = 0;
-  std::unique_ptr<output_file> file = fs.create(path, error);
-  if (!file) return "error " + error_text(error);
-  if (!file->write(bytes.data(), bytes.size(), error)) return "error " + error_text(error);
+  if (!(*file)->write(bytes.data(), bytes.size(), error)) return "error " + error_text(error);
   if (!keep) {
-    file->abandon();
+    (*file)->abandon();
     return "abandoned";
   }
-  if (!file->commit(error)) return "error " + error_text(error);
+  const status committed = (*file)->commit();
+  if (!committed.ok()) return "error " + error_text(committed.code());
   return "ok";
 }
 
@@ -184,8 +187,8 @@ std::string names(file_system& fs, const std::string& dir) {
 }
 
 std::string removed(file_system& fs, const std::string& path) {
-  int error = 0;
-  return fs.remove(path, error) ? "ok" : std::string("error ") + std::strerror(error);
+  const status done = fs.remove(path);
+  return done.ok() ? "ok" : std::string("error ") + std::strerror(done.code());
 }
 
 enum class implementation { posix, memory };
@@ -284,13 +287,15 @@ TEST_P(FileSystemContract, OpenReadResolvesLikeTheSearch) {
 }
 
 TEST_P(FileSystemContract, CreatedFileAppearsWholeOnCommit) {
+  result<std::unique_ptr<output_file>> created = fs_->create("X:\\list.txt");
+  ASSERT_TRUE(created) << created.error().message();
+  std::unique_ptr<output_file> file = std::move(*created);
   int error = 0;
-  std::unique_ptr<output_file> file = fs_->create("X:\\list.txt", error);
-  ASSERT_TRUE(file) << std::strerror(error);
   ASSERT_TRUE(file->write("new ", 4, error));
   ASSERT_TRUE(file->write("list", 4, error));
   EXPECT_EQ(read_all(*fs_, "X:\\list.txt"), "error No such file or directory");
-  ASSERT_TRUE(file->commit(error)) << std::strerror(error);
+  const status committed = file->commit();
+  ASSERT_TRUE(committed.ok()) << committed.message();
   EXPECT_EQ(read_all(*fs_, "X:\\list.txt"), "new list");
   file.reset();
   EXPECT_EQ(names(*fs_, "X:\\"), "Case 10 0\nMP3 10 0\nlist.txt 20 8\nreadme.txt 20 6\n");
@@ -311,10 +316,10 @@ TEST_P(FileSystemContract, AbandonedFileLeavesTheOlderOneAndNothingElse) {
   EXPECT_EQ(write_file(*fs_, "X:\\readme.txt", "broken", false), "abandoned");
   EXPECT_EQ(write_file(*fs_, "X:\\fresh.txt", "broken", false), "abandoned");
   {
-    int error = 0;
-    std::unique_ptr<output_file> dropped = fs_->create("X:\\readme.txt", error);
+    result<std::unique_ptr<output_file>> dropped = fs_->create("X:\\readme.txt");
     ASSERT_TRUE(dropped);
-    ASSERT_TRUE(dropped->write("x", 1, error));
+    int error = 0;
+    ASSERT_TRUE((*dropped)->write("x", 1, error));
   }  // neither committed nor abandoned
   EXPECT_EQ(read_all(*fs_, "X:\\readme.txt"), "hello\n");
   EXPECT_EQ(names(*fs_, "X:\\"), before);
@@ -381,9 +386,9 @@ TEST_P(FileSystemContract, HostPathNamesExistingNamesAsStored) {
       {"X:\\" + std::string(256, 'n'), "error File name too long"},
   };
   for (const auto& [dos_path, expected] : cases) {
-    int error = 0;
-    std::optional<std::string> host = fs_->host_path(dos_path, error);
-    EXPECT_EQ(host ? *host : std::string("error ") + std::strerror(error), expected) << dos_path;
+    result<std::string> host = fs_->host_path(dos_path);
+    EXPECT_EQ(host ? *host : std::string("error ") + std::strerror(host.error().code()), expected)
+        << dos_path;
   }
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "catlogt.h"
+#include "driver.h"
 #include "platform/host.h"
 #include "platform/short_name.h"
 

@@ -76,17 +76,14 @@ class short_name_search final : public dir_search {
 
   int error() const override { return error_; }
 
-  std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
-                                               int& error) override {
+  result<std::unique_ptr<dir_search>> find_first_below(const dir_entry& subdir,
+                                                       uint8_t mask) override {
     auto found = std::find_if(listing_.begin(), listing_.end(),
                               [&](const aliased_entry& e) { return e.alias == subdir.name; });
-    if (found == listing_.end()) {
-      error = ENOENT;
-      return nullptr;
-    }
-    std::unique_ptr<dir_search> below = inner_->find_first_below(found->entry, every_entry, error);
-    if (!below) return nullptr;
-    return std::make_unique<short_name_search>(std::move(below), "*.*", mask);
+    if (found == listing_.end()) return status(ENOENT, "search", subdir.name);
+    result<std::unique_ptr<dir_search>> below = inner_->find_first_below(found->entry, every_entry);
+    if (!below) return below.error().about_path(subdir.name);
+    return std::make_unique<short_name_search>(std::move(*below), "*.*", mask);
   }
 
   std::pair<uint64_t, uint64_t> directory_id() const override { return inner_->directory_id(); }
@@ -123,12 +120,11 @@ std::string short_name_file_system::long_path(std::string_view dos_path) {
     const std::string* long_name = nullptr;
     std::vector<aliased_entry> listing;
     if (resolving && !is_dot_entry(name)) {
-      int error = 0;
-      std::unique_ptr<dir_search> search = inner_->find_first(result + "*.*", every_entry, error);
+      auto search = inner_->find_first(result + "*.*", every_entry);
       // Past a directory that cannot be searched the wrapped file system
       // sees the rest as written and reports what is wrong with it.
-      resolving = search != nullptr;
-      if (search) listing = read_aliased(*search);
+      resolving = search.ok();
+      if (search) listing = read_aliased(**search);
       for (const aliased_entry& e : listing) {
         if (!is_dot_entry(e.alias) && equal_ignoring_case(e.alias, name)) {
           long_name = &e.entry.name;
@@ -141,31 +137,40 @@ std::string short_name_file_system::long_path(std::string_view dos_path) {
   return result;
 }
 
-std::unique_ptr<dir_search> short_name_file_system::find_first(std::string_view search_text,
-                                                               uint8_t mask, int& error) {
+// Each failure names the path as the caller wrote it, aliases and all, not
+// the long path the wrapped file system was given.
+
+result<std::unique_ptr<dir_search>> short_name_file_system::find_first(std::string_view search_text,
+                                                                       uint8_t mask) {
   const search_parts parts = split_search_text(search_text);
-  std::unique_ptr<dir_search> all =
-      inner_->find_first(long_path(parts.prefix) + "*.*", every_entry, error);
-  if (!all) return nullptr;
-  return std::make_unique<short_name_search>(std::move(all), std::string(parts.pattern), mask);
+  result<std::unique_ptr<dir_search>> all =
+      inner_->find_first(long_path(parts.prefix) + "*.*", every_entry);
+  if (!all) return all.error().about_path(search_text);
+  return std::make_unique<short_name_search>(std::move(*all), std::string(parts.pattern), mask);
 }
 
-std::unique_ptr<byte_source> short_name_file_system::open_read(std::string_view dos_path,
-                                                               int& error) {
-  return inner_->open_read(long_path(dos_path), error);
+result<std::unique_ptr<byte_source>> short_name_file_system::open_read(std::string_view dos_path) {
+  result<std::unique_ptr<byte_source>> file = inner_->open_read(long_path(dos_path));
+  if (!file) return file.error().about_path(dos_path);
+  return file;
 }
 
-std::unique_ptr<output_file> short_name_file_system::create(std::string_view dos_path, int& error) {
-  return inner_->create(long_path(dos_path), error);
+result<std::unique_ptr<output_file>> short_name_file_system::create(std::string_view dos_path) {
+  result<std::unique_ptr<output_file>> file = inner_->create(long_path(dos_path));
+  if (!file) return file.error().about_path(dos_path);
+  return file;
 }
 
-bool short_name_file_system::remove(std::string_view dos_path, int& error) {
-  return inner_->remove(long_path(dos_path), error);
+status short_name_file_system::remove(std::string_view dos_path) {
+  const status removed = inner_->remove(long_path(dos_path));
+  if (!removed.ok()) return removed.about_path(dos_path);
+  return removed;
 }
 
-std::optional<std::string> short_name_file_system::host_path(std::string_view dos_path,
-                                                             int& error) {
-  return inner_->host_path(long_path(dos_path), error);
+result<std::string> short_name_file_system::host_path(std::string_view dos_path) {
+  result<std::string> path = inner_->host_path(long_path(dos_path));
+  if (!path) return path.error().about_path(dos_path);
+  return path;
 }
 
 }  // namespace catlog

@@ -27,14 +27,15 @@ class short_name_file_system final : public file_system {
  public:
   explicit short_name_file_system(std::unique_ptr<file_system> inner) : inner_(std::move(inner)) {}
 
-  std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask,
-                                         int& error) override;
-  std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override;
-  std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override;
-  bool remove(std::string_view dos_path, int& error) override;
+  using file_system::find_first;  // the form that keeps the error code alone
+  result<std::unique_ptr<dir_search>> find_first(std::string_view search_text,
+                                                 uint8_t mask) override;
+  result<std::unique_ptr<byte_source>> open_read(std::string_view dos_path) override;
+  result<std::unique_ptr<output_file>> create(std::string_view dos_path) override;
+  status remove(std::string_view dos_path) override;
   unsigned search_threads() const override { return inner_->search_threads(); }
   const host_advice& advice() const override { return inner_->advice(); }
-  std::optional<std::string> host_path(std::string_view dos_path, int& error) override;
+  result<std::string> host_path(std::string_view dos_path) override;
 
   // `dos_path` with each component that is an alias replaced by the name it
   // stands for.

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "catlogt.h"
+#include "driver.h"
+#include "platform/errors.h"
 #include "testing/memory_file_system.h"
 
 namespace catlog {
@@ -71,12 +72,11 @@ TEST_F(ShortNames, SearchesReportAliasesAndMatchPatternsAgainstThem) {
 }
 
 TEST_F(ShortNames, PathsResolveThroughAliases) {
-  int error = 0;
-  std::unique_ptr<byte_source> source = fs.open_read("C:\\MUSIC\\cometo~2.mp3", error);
-  ASSERT_NE(source, nullptr) << error;
+  result<std::unique_ptr<byte_source>> source = fs.open_read("C:\\MUSIC\\cometo~2.mp3");
+  ASSERT_TRUE(source) << source.error().message();
   char buffer[32];
   int read_error = 0;
-  const ssize_t got = source->read(buffer, sizeof buffer, read_error);
+  const ssize_t got = (*source)->read(buffer, sizeof buffer, read_error);
   EXPECT_EQ(std::string(buffer, got > 0 ? got : 0), "abbey road");
 
   // Each file is written through an alias path and read back under its
@@ -91,16 +91,25 @@ TEST_F(ShortNames, PathsResolveThroughAliases) {
       {"\\Music\\Live Set\\new.txt", "C:\\Music\\Live Set\\new.txt"},
   };
   for (const write_case& c : cases) {
-    std::unique_ptr<output_file> file = fs.create(c.dos_path, error);
-    ASSERT_NE(file, nullptr) << c.dos_path << ": " << error;
-    ASSERT_TRUE(file->write(c.dos_path.data(), c.dos_path.size(), error));
-    ASSERT_TRUE(file->commit(error)) << c.dos_path << ": " << error;
+    result<std::unique_ptr<output_file>> file = fs.create(c.dos_path);
+    ASSERT_TRUE(file) << file.error().message();
+    int error = 0;
+    ASSERT_TRUE((*file)->write(c.dos_path.data(), c.dos_path.size(), error));
+    const status committed = (*file)->commit();
+    ASSERT_TRUE(committed.ok()) << c.dos_path << ": " << committed.message();
     EXPECT_EQ(disk.content_of(c.long_path), c.dos_path);
   }
-  EXPECT_TRUE(fs.remove("C:\\MUSIC\\SONGMP~1.BAK", error)) << error;
+  const status removed = fs.remove("C:\\MUSIC\\SONGMP~1.BAK");
+  EXPECT_TRUE(removed.ok()) << removed.message();
   EXPECT_EQ(disk.content_of("C:\\Music\\song.mp3.bak"), std::nullopt);
-  EXPECT_EQ(fs.open_read("C:\\MUSIC\\COMETO~3.MP3", error), nullptr);
-  EXPECT_EQ(error, ENOENT);
+  // A failure names the path as the caller wrote it, not the long one the
+  // wrapped file system was given.
+  const result<std::unique_ptr<byte_source>> missing = fs.open_read("C:\\MUSIC\\COMETO~3.MP3");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "cant open C:\\MUSIC\\COMETO~3.MP3: " + error_text(ENOENT));
+  const status not_removed = fs.remove("C:\\MUSIC\\LIVESE~1\\none.txt");
+  EXPECT_EQ(not_removed.message(),
+            "cant remove C:\\MUSIC\\LIVESE~1\\none.txt: " + error_text(ENOENT));
 }
 
 TEST_F(ShortNames, SubdirectoriesAreEnteredUnderTheirAlias) {

@@ -162,25 +162,15 @@ class memory_search final : public dir_search {
     return false;
   }
 
-  std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
-                                               int& error) override {
+  result<std::unique_ptr<dir_search>> find_first_below(const dir_entry& subdir,
+                                                       uint8_t mask) override {
     node* child = lookup(dir_, subdir.name, false);
-    if (!child || fs_.fault_at(fault_point::vanish, child_path(subdir.name))) {
-      error = ENOENT;
-      return nullptr;
-    }
-    if (!child->is_dir()) {
-      error = ENOTDIR;
-      return nullptr;
-    }
-    if (child->error) {
-      error = child->error;
-      return nullptr;
-    }
-    if (const auto* f = fs_.fault_at(fault_point::search_start, child_path(subdir.name))) {
-      error = f->error;
-      return nullptr;
-    }
+    if (!child || fs_.fault_at(fault_point::vanish, child_path(subdir.name)))
+      return status(ENOENT, "search", subdir.name);
+    if (!child->is_dir()) return status(ENOTDIR, "search", subdir.name);
+    if (child->error) return status(child->error, "search", subdir.name);
+    if (const auto* f = fs_.fault_at(fault_point::search_start, child_path(subdir.name)))
+      return status(f->error, "search", subdir.name);
     return std::make_unique<memory_search>(fs_, child, child_path(subdir.name), drive_root_, "*.*",
                                            mask);
   }
@@ -268,16 +258,13 @@ class memory_output final : public output_file {
     return true;
   }
 
-  bool commit(int& error) override {
-    if (!file_) {
-      error = EBADF;
-      return false;
-    }
+  status commit() override {
+    if (!file_) return status(EBADF, "write", path_);
     for (fault_point step : {fault_point::close, fault_point::rename}) {
       if (const auto* f = fs_.fault_at(step, path_)) {
-        error = f->error;
+        const int error = f->error;
         abandon();
-        return false;
+        return status(error, "write", path_);
       }
     }
     if (!temp_name_.empty()) {
@@ -289,7 +276,7 @@ class memory_output final : public output_file {
       dir_->children.erase(temp_name_);
     }
     file_ = nullptr;
-    return true;
+    return status();
   }
 
   void abandon() override {
@@ -431,22 +418,18 @@ node* memory_file_system::resolve(const host_location& where, size_t count, int&
   return walk(base, where.components, count, true, error, path);
 }
 
-std::unique_ptr<dir_search> memory_file_system::find_first(std::string_view search_text,
-                                                           uint8_t mask, int& error) {
+result<std::unique_ptr<dir_search>> memory_file_system::find_first(std::string_view search_text,
+                                                                   uint8_t mask) {
+  int error = 0;
   searches_.emplace_back(search_text);
   const search_parts parts = split_search_text(search_text);
   std::optional<host_location> where = split_dos_path(parts.prefix, map_);
-  if (!where) {
-    error = ENOENT;
-    return nullptr;
-  }
+  if (!where) return status(ENOENT, "search", search_text);
   std::string path;
   node* dir = resolve(*where, where->components.size(), error, &path);
-  if (!dir || !usable_dir(dir, error)) return nullptr;
-  if (const fault* f = fault_at(fault_point::search_start, path)) {
-    error = f->error;
-    return nullptr;
-  }
+  if (!dir || !usable_dir(dir, error)) return status(error, "search", search_text);
+  if (const fault* f = fault_at(fault_point::search_start, path))
+    return status(f->error, "search", search_text);
   const node* drive_root = nullptr;
   if (std::optional<std::string> root = map_.root_of(where->drive)) {
     int ignored = 0;
@@ -457,31 +440,18 @@ std::unique_ptr<dir_search> memory_file_system::find_first(std::string_view sear
                                          std::string(parts.pattern), mask);
 }
 
-std::unique_ptr<byte_source> memory_file_system::open_read(std::string_view dos_path, int& error) {
+result<std::unique_ptr<byte_source>> memory_file_system::open_read(std::string_view dos_path) {
+  int error = 0;
   std::optional<host_location> where = split_dos_path(dos_path, map_);
-  if (!where) {
-    error = ENOENT;
-    return nullptr;
-  }
+  if (!where) return status(ENOENT, "open", dos_path);
   std::string path;
   node* file = resolve(*where, where->components.size(), error, &path);
-  if (!file) return nullptr;
-  if (file->is_dir()) {
-    error = EISDIR;
-    return nullptr;
-  }
-  if (file->error) {
-    error = file->error;
-    return nullptr;
-  }
-  if (file->attrib & attr_system) {
-    error = error_not_regular_file;
-    return nullptr;
-  }
-  if (const fault* f = fault_at(fault_point::open_read, path)) {
-    error = f->error;
-    return nullptr;
-  }
+  if (!file) return status(error, "open", dos_path);
+  if (file->is_dir()) return status(EISDIR, "open", dos_path);
+  if (file->error) return status(file->error, "open", dos_path);
+  if (file->attrib & attr_system) return status(error_not_regular_file, "open", dos_path);
+  if (const fault* f = fault_at(fault_point::open_read, path))
+    return status(f->error, "open", dos_path);
   if (const fault* f = fault_at(fault_point::read, path)) {
     return std::make_unique<faulty_source>(file->content, f->after, f->error);
   }
@@ -502,56 +472,43 @@ node* memory_file_system::file_dir(std::string_view dos_path, int& error, std::s
   return dir;
 }
 
-std::unique_ptr<output_file> memory_file_system::create(std::string_view dos_path, int& error) {
+result<std::unique_ptr<output_file>> memory_file_system::create(std::string_view dos_path) {
+  int error = 0;
   std::string path;
   std::string name;
   node* dir = file_dir(dos_path, error, path, name);
-  if (!dir) return nullptr;
+  if (!dir) return status(error, "create", dos_path);
   const fault* closed = fault_at(fault_point::closed_folder, path);
   append_host_name(path, name);
   node* older = lookup(dir, name, false);
-  if (older && older->is_dir()) {
-    error = EISDIR;
-    return nullptr;
-  }
-  if (const fault* f = fault_at(fault_point::create, path)) {
-    error = f->error;
-    return nullptr;
-  }
+  if (older && older->is_dir()) return status(EISDIR, "create", dos_path);
+  if (const fault* f = fault_at(fault_point::create, path))
+    return status(f->error, "create", dos_path);
   if (older && (older->attrib & attr_system)) {
     older->content.clear();
     return std::make_unique<memory_output>(*this, dir, path, name, std::string(), older);
   }
-  if (closed) {
-    error = older ? error_no_temporary(closed->error) : closed->error;
-    return nullptr;
-  }
+  if (closed)
+    return status(older ? error_no_temporary(closed->error) : closed->error, "create", dos_path);
   const std::string temp_name = ".catlog-" + std::to_string(++temporaries_);
   node* temp = new_node(dir, attr_archive | attr_hidden);
   dir->children[temp_name] = temp;
   return std::make_unique<memory_output>(*this, dir, path, name, temp_name, temp);
 }
 
-bool memory_file_system::remove(std::string_view dos_path, int& error) {
+status memory_file_system::remove(std::string_view dos_path) {
+  int error = 0;
   std::string path;
   std::string name;
   node* dir = file_dir(dos_path, error, path, name);
-  if (!dir) return false;
+  if (!dir) return status(error, "remove", dos_path);
   node* file = lookup(dir, name, false);
-  if (!file) {
-    error = ENOENT;
-    return false;
-  }
-  if (file->is_dir()) {
-    error = EISDIR;
-    return false;
-  }
-  if (const fault* f = fault_at(fault_point::closed_folder, path)) {
-    error = f->error;
-    return false;
-  }
+  if (!file) return status(ENOENT, "remove", dos_path);
+  if (file->is_dir()) return status(EISDIR, "remove", dos_path);
+  if (const fault* f = fault_at(fault_point::closed_folder, path))
+    return status(f->error, "remove", dos_path);
   dir->children.erase(name);
-  return true;
+  return status();
 }
 
 std::optional<std::string> memory_file_system::content_of(std::string_view dos_path) {
@@ -589,16 +546,10 @@ const memory_file_system::fault* memory_file_system::fault_at(fault_point point,
   return nullptr;
 }
 
-std::optional<std::string> memory_file_system::host_path(std::string_view dos_path, int& error) {
+result<std::string> memory_file_system::host_path(std::string_view dos_path) {
   std::optional<host_location> where = split_dos_path(dos_path, map_);
-  if (!where) {
-    error = ENOENT;
-    return std::nullopt;
-  }
-  if (int too_long = check_name_lengths(*where)) {
-    error = too_long;
-    return std::nullopt;
-  }
+  if (!where) return status(ENOENT, "find", dos_path);
+  if (int too_long = check_name_lengths(*where)) return status(too_long, "find", dos_path);
   std::string path = where->base;
   int ignored = 0;
   std::vector<std::string> base_names = host_names(where->base);

@@ -96,17 +96,18 @@ class memory_file_system final : public file_system {
   };
   void inject(fault f);
 
-  std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask,
-                                         int& error) override;
-  std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override;
-  std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override;
-  bool remove(std::string_view dos_path, int& error) override;
+  using file_system::find_first;  // the form that keeps the error code alone
+  result<std::unique_ptr<dir_search>> find_first(std::string_view search_text,
+                                                 uint8_t mask) override;
+  result<std::unique_ptr<byte_source>> open_read(std::string_view dos_path) override;
+  result<std::unique_ptr<output_file>> create(std::string_view dos_path) override;
+  status remove(std::string_view dos_path) override;
   unsigned search_threads() const override { return 1; }
   // Its drives are mapped as on POSIX hosts, whatever the host of the tests;
   // the advice is POSIX's unless a test asks for another host's.
   const host_advice& advice() const override { return *advice_; }
   void use_advice(const host_advice& advice) { advice_ = &advice; }
-  std::optional<std::string> host_path(std::string_view dos_path, int& error) override;
+  result<std::string> host_path(std::string_view dos_path) override;
 
   // The fault at `point` for the host path `key`, or nullptr.
   const fault* fault_at(fault_point point, std::string_view key) const;

@@ -1,3 +1,4 @@
+// Not built on Windows: makes its folders with mkdtemp and POSIX modes.
 #include "testing/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -313,27 +313,27 @@ class posix_search final : public dir_search {
 
   int error() const override { return error_; }
 
-  std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
-                                               int& error) override {
+  result<std::unique_ptr<dir_search>> find_first_below(const dir_entry& subdir,
+                                                       uint8_t mask) override {
     std::string path = path_of(subdir.name.c_str());
+    int error = 0;
     unique_fd fd;
     if (fd_) {
       fd.reset(::openat(fd_.get(), subdir.name.c_str(), dir_flags));
     } else if (unique_fd self = reopen(error)) {
       fd.reset(::openat(self.get(), subdir.name.c_str(), dir_flags));
     } else {
-      return nullptr;
+      return status(error, "search", subdir.name);
     }
-    if (!fd) {
-      error = errno;
-      return nullptr;
-    }
+    if (!fd) return status(errno, "search", subdir.name);
     // Entered through a directory entry rather than a link, the directory's
     // ".." is this one, even across a mount point.
     std::optional<uint8_t> parent_attrib;
     if (is_plain_directory(subdir.name)) parent_attrib = self_attrib_;
-    return start(std::move(fd), std::move(path), "*.*", mask, drive_root_, parent_attrib, this,
-                 budget_, error);
+    std::unique_ptr<dir_search> below = start(std::move(fd), std::move(path), "*.*", mask,
+                                              drive_root_, parent_attrib, this, budget_, error);
+    if (!below) return status(error, "search", subdir.name);
+    return below;
   }
 
   uint64_t unreportable_names() const override { return unreportable_; }
@@ -511,60 +511,54 @@ class posix_file_system final : public file_system {
     };
   }
 
-  std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask,
-                                         int& error) override {
+  result<std::unique_ptr<dir_search>> find_first(std::string_view search_text,
+                                                 uint8_t mask) override {
     const search_parts parts = split_search_text(search_text);
     std::optional<host_location> where = split_dos_path(parts.prefix, map_);
-    if (!where) {
-      error = ENOENT;
-      return nullptr;
-    }
+    if (!where) return status(ENOENT, "search", search_text);
+    int error = 0;
     std::string path;
     unique_fd fd = open_dirs(*where, where->components.size(), true, error, &path);
-    if (!fd) return nullptr;
-    return posix_search::start(std::move(fd), std::move(path), parts.pattern, mask,
-                               drive_root(where->drive), std::nullopt, nullptr, budget_, error);
+    if (!fd) return status(error, "search", search_text);
+    std::unique_ptr<dir_search> search =
+        posix_search::start(std::move(fd), std::move(path), parts.pattern, mask,
+                            drive_root(where->drive), std::nullopt, nullptr, budget_, error);
+    if (!search) return status(error, "search", search_text);
+    return search;
   }
 
-  std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override {
+  result<std::unique_ptr<byte_source>> open_read(std::string_view dos_path) override {
+    int error = 0;
     std::optional<host_location> where = split_file_path(dos_path, map_, error);
-    if (!where) return nullptr;
+    if (!where) return status(error, "open", dos_path);
     unique_fd dir = open_dirs(*where, where->components.size() - 1, false, error);
-    if (!dir) return nullptr;
+    if (!dir) return status(error, "open", dos_path);
     // Not blocking: opening a FIFO would otherwise wait for a writer.
     unique_fd fd =
         open_in(dir.get(), where->components.back(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, error);
-    if (!fd) return nullptr;
+    if (!fd) return status(error, "open", dos_path);
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0) {
-      error = errno;
-      return nullptr;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      error = EISDIR;
-      return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-      error = error_not_regular_file;
-      return nullptr;
-    }
+    if (::fstat(fd.get(), &st) != 0) return status(errno, "open", dos_path);
+    if (S_ISDIR(st.st_mode)) return status(EISDIR, "open", dos_path);
+    if (!S_ISREG(st.st_mode)) return status(error_not_regular_file, "open", dos_path);
     return std::make_unique<fd_source>(std::move(fd));
   }
 
-  std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override {
+  result<std::unique_ptr<output_file>> create(std::string_view dos_path) override {
+    int error = 0;
     std::optional<std::string> path = host_path_of_file(dos_path, error);
-    if (!path) return nullptr;
-    return posix_output_file::create(*path, error);
+    if (!path) return status(error, "create", dos_path);
+    result<std::unique_ptr<posix_output_file>> file = posix_output_file::create(*path);
+    if (!file) return file.error().about_path(dos_path);
+    return std::move(*file);
   }
 
-  bool remove(std::string_view dos_path, int& error) override {
+  status remove(std::string_view dos_path) override {
+    int error = 0;
     std::optional<std::string> path = host_path_of_file(dos_path, error);
-    if (!path) return false;
-    if (::unlink(path->c_str()) != 0) {
-      error = errno;
-      return false;
-    }
-    return true;
+    if (!path) return status(error, "remove", dos_path);
+    if (::unlink(path->c_str()) != 0) return status(errno, "remove", dos_path);
+    return status();
   }
 
   const host_advice& advice() const override { return advice_; }
@@ -598,16 +592,10 @@ class posix_file_system final : public file_system {
     return path;
   }
 
-  std::optional<std::string> host_path(std::string_view dos_path, int& error) override {
+  result<std::string> host_path(std::string_view dos_path) override {
     std::optional<host_location> where = split_dos_path(dos_path, map_);
-    if (!where) {
-      error = ENOENT;
-      return std::nullopt;
-    }
-    if (int too_long = check_name_lengths(*where)) {
-      error = too_long;
-      return std::nullopt;
-    }
+    if (!where) return status(ENOENT, "find", dos_path);
+    if (int too_long = check_name_lengths(*where)) return status(too_long, "find", dos_path);
     std::string path = where->base;
     unique_fd dir(::open(path.c_str(), dir_flags));
     if (!dir && errno == EACCES) dir.reset(open_directory_for_lookup(path.c_str()));

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catlogt.h"
+#include "driver.h"
 #include "help.h"
 #include "platform/host.h"
 

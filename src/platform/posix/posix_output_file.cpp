@@ -141,71 +141,82 @@ mode_t mode_for_new_file() {
   return 0666 & ~mask;
 }
 
+// A named temporary in `dir`, remembered for the signal handlers; -1 with
+// errno set when it cannot be made.
+int open_named_temporary(const std::string& dir, std::string& temp, int& slot) {
+  temp = dir + "/.catlog-XXXXXX";
+  // No signal may come between the file's making and its remembering.
+  sigset_t blocked;
+  sigset_t old;
+  sigemptyset(&blocked);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal_number);
+  install_signal_handlers();
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &old);
+  const int fd = ::mkstemp(temp.data());
+  const int failed = errno;
+  if (fd >= 0) slot = remember_temporary(temp);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = failed;
+  if (fd < 0) temp.clear();
+  return fd;
+}
+
+// The new file carries the permissions an ordinary create would give it, or
+// those and, where allowed, the owner of the file it replaces.
+void take_over_attributes(int fd, mode_t mode, const struct stat* older) {
+  ::fchmod(fd, mode);
+  if (older && (older->st_uid != ::geteuid() || older->st_gid != ::getegid())) {
+    if (::fchown(fd, older->st_uid, older->st_gid) != 0) {
+      // Not allowed: the new list is the user's own, as a new file would be.
+    }
+  }
+}
+
 }  // namespace
 
-std::unique_ptr<posix_output_file> posix_output_file::create(const std::string& host_path,
-                                                             int& error, temporaries kind) {
+result<std::unique_ptr<posix_output_file>> posix_output_file::create(const std::string& host_path,
+                                                                     temporaries kind) {
   const target where = follow_links(host_path);
   struct stat st;
   const bool exists = ::stat(where.path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    error = EISDIR;
-    return nullptr;
-  }
-  if (where.kernel_link || (exists && !S_ISREG(st.st_mode))) {
-    int fd = open_in_place(where.path);
-    if (fd < 0) {
-      error = errno;
-      return nullptr;
-    }
-    return std::unique_ptr<posix_output_file>(new posix_output_file(fd, where.path, {}, -1));
-  }
+  if (exists && S_ISDIR(st.st_mode)) return status(EISDIR, "create");
+  if (where.kernel_link || (exists && !S_ISREG(st.st_mode))) return create_in_place(where.path);
   // A list the user may not write stays as it is, as it would for a plain
   // open, even where its folder would take a new file.
   if (exists && ::faccessat(AT_FDCWD, where.path.c_str(), W_OK, AT_EACCESS) != 0) {
-    error = errno;
-    return nullptr;
+    return status(errno, "create");
   }
+  return create_temporary(where.path, exists ? &st : nullptr, kind);
+}
 
-  const std::string dir = directory_of(where.path);
-  const mode_t mode = exists ? (st.st_mode & 07777) : mode_for_new_file();
+result<std::unique_ptr<posix_output_file>> posix_output_file::create_in_place(
+    const std::string& path) {
+  const int fd = open_in_place(path);
+  if (fd < 0) return status(errno, "create");
+  return std::unique_ptr<posix_output_file>(new posix_output_file(fd, path, {}, -1));
+}
+
+result<std::unique_ptr<posix_output_file>> posix_output_file::create_temporary(
+    const std::string& path, const struct stat* older, temporaries kind) {
+  const std::string dir = directory_of(path);
+  const mode_t mode = older ? (older->st_mode & 07777) : mode_for_new_file();
   int fd = -1;
   std::string temp;
   int slot = -1;
   if (kind == temporaries::unnamed) fd = open_unnamed_file(dir.c_str(), mode);
   if (fd < 0 && (kind == temporaries::named || errno == EOPNOTSUPP)) {
-    temp = dir + "/.catlog-XXXXXX";
-    // No signal may come between the file's making and its remembering.
-    sigset_t blocked;
-    sigset_t old;
-    sigemptyset(&blocked);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal_number);
-    install_signal_handlers();
-    ::pthread_sigmask(SIG_BLOCK, &blocked, &old);
-    fd = ::mkstemp(temp.data());
-    const int failed = errno;
-    if (fd >= 0) slot = remember_temporary(temp);
-    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    errno = failed;
-    if (fd < 0) temp.clear();
+    fd = open_named_temporary(dir, temp, slot);
   }
   if (fd < 0) {
-    error = errno;
+    int error = errno;
     // Written in place, a list whose writing fails would be left cut short:
     // the older one stays instead, and the error says why.
-    if (exists && (error == EACCES || error == EPERM)) error = error_no_temporary(error);
-    return nullptr;
+    if (older && (error == EACCES || error == EPERM)) error = error_no_temporary(error);
+    return status(error, "create");
   }
-  // The new file carries the permissions an ordinary create would give it, or
-  // those and, where allowed, the owner of the file it replaces.
-  ::fchmod(fd, mode);
-  if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Not allowed: the new list is the user's own, as a new file would be.
-    }
-  }
-  auto file = std::unique_ptr<posix_output_file>(
-      new posix_output_file(fd, where.path, std::move(temp), slot));
+  take_over_attributes(fd, mode, older);
+  auto file =
+      std::unique_ptr<posix_output_file>(new posix_output_file(fd, path, std::move(temp), slot));
   file->unnamed_ = file->temp_path_.empty();
   return file;
 }
@@ -240,46 +251,47 @@ bool posix_output_file::write(const char* data, size_t size, int& error) {
   return true;
 }
 
-bool posix_output_file::commit(int& error) {
-  if (fd_ < 0) {
-    error = EBADF;
-    return false;
-  }
-  if (unnamed_) {
-    // The file gets a temporary name only now, for the rename below.
-    for (int tries = 0; temp_path_.empty(); ++tries) {
-      std::string name = random_temp_name(directory_of(host_path_));
-      // Remembered before it exists, so that no moment leaves it unguarded.
-      slot_ = remember_temporary(name);
-      if (name_unnamed_file(fd_, name.c_str())) {
-        temp_path_ = std::move(name);
-      } else {
-        const int failed = errno;
-        forget_temporary(slot_);
-        slot_ = -1;
-        if (failed != EEXIST || tries == 8) {
-          error = failed;
-          abandon();
-          return false;
-        }
-      }
-    }
+status posix_output_file::commit() {
+  if (fd_ < 0) return status(EBADF, "write");
+  if (unnamed_ && !name_temporary()) {
+    const int failed = errno;
+    abandon();
+    return status(failed, "write");
   }
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
-    error = errno;
+    const int failed = errno;
     abandon();
-    return false;
+    return status(failed, "write");
   }
   if (!temp_path_.empty() && ::rename(temp_path_.c_str(), host_path_.c_str()) != 0) {
-    error = errno;
+    const int failed = errno;
     abandon();
-    return false;
+    return status(failed, "write");
   }
   temp_path_.clear();
   forget_temporary(slot_);
   slot_ = -1;
+  return status();
+}
+
+// The unnamed temporary gets a name only now, for the rename in commit().
+bool posix_output_file::name_temporary() {
+  for (int tries = 0; temp_path_.empty(); ++tries) {
+    std::string name = random_temp_name(directory_of(host_path_));
+    // Remembered before it exists, so that no moment leaves it unguarded.
+    slot_ = remember_temporary(name);
+    if (name_unnamed_file(fd_, name.c_str())) {
+      temp_path_ = std::move(name);
+    } else {
+      const int failed = errno;
+      forget_temporary(slot_);
+      slot_ = -1;
+      errno = failed;
+      if (failed != EEXIST || tries == 8) return false;
+    }
+  }
   return true;
 }
 

@@ -31,26 +31,38 @@
 
 #include "platform/file_system.h"
 
+struct stat;
+
 namespace catlog {
 
 class posix_output_file final : public output_file {
  public:
   enum class temporaries { unnamed, named };
 
-  // Creates (or opens, to write in place) `host_path`; nullptr with `error`
-  // set when that fails. Tests may ask for `named` temporaries, which are
-  // otherwise only used where unnamed ones are not to be had.
-  static std::unique_ptr<posix_output_file> create(const std::string& host_path, int& error,
-                                                   temporaries kind = temporaries::unnamed);
+  // Creates (or opens, to write in place) `host_path`; the failure names the
+  // action alone, the caller adds the path it was given. Tests may ask for
+  // `named` temporaries, which are otherwise only used where unnamed ones are
+  // not to be had.
+  static result<std::unique_ptr<posix_output_file>> create(const std::string& host_path,
+                                                           temporaries kind = temporaries::unnamed);
   ~posix_output_file() override;
   posix_output_file(const posix_output_file&) = delete;
   posix_output_file& operator=(const posix_output_file&) = delete;
 
   bool write(const char* data, size_t size, int& error) override;
-  bool commit(int& error) override;
+  status commit() override;
   void abandon() override;
 
  private:
+  // Something other than a regular file, written where it is.
+  static result<std::unique_ptr<posix_output_file>> create_in_place(const std::string& path);
+  // A temporary in the folder of `path`, renamed over it on commit; `older`
+  // is the status of the file it replaces, null for a new one.
+  static result<std::unique_ptr<posix_output_file>> create_temporary(const std::string& path,
+                                                                     const struct stat* older,
+                                                                     temporaries kind);
+  bool name_temporary();
+
   posix_output_file(int fd, std::string host_path, std::string temp_path, int slot)
       : fd_(fd), host_path_(std::move(host_path)), temp_path_(std::move(temp_path)), slot_(slot) {}
 

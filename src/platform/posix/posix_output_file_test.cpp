@@ -32,12 +32,12 @@ using temporaries = posix_output_file::temporaries;
 // Writes `bytes` to `path` and commits; "ok" or "error <text>".
 std::string replace(const std::string& path, const std::string& bytes,
                     temporaries kind = temporaries::unnamed) {
+  auto file = posix_output_file::create(path, kind);
+  if (!file) return "error " + error_text(file.error().code());
   int error = 0;
-  auto file = posix_output_file::create(path, error, kind);
-  if (!file) return "error " + error_text(error);
-  if (!file->write(bytes.data(), bytes.size(), error) || !file->commit(error)) {
-    return "error " + error_text(error);
-  }
+  if (!(*file)->write(bytes.data(), bytes.size(), error)) return "error " + error_text(error);
+  const status committed = (*file)->commit();
+  if (!committed.ok()) return "error " + error_text(committed.code());
   return "ok";
 }
 
@@ -223,8 +223,8 @@ TEST(PosixOutputFile, KilledWriterLeavesNothingBehind) {
       ASSERT_GE(child, 0);
       if (child == 0) {
         int error = 0;
-        auto file = posix_output_file::create(path, error, kind);
-        if (!file || !file->write("part", 4, error)) ::_exit(2);
+        auto file = posix_output_file::create(path, kind);
+        if (!file || !(*file)->write("part", 4, error)) ::_exit(2);
         ::raise(signal_number);
         ::_exit(3);  // not reached: the signal ends the process
       }

@@ -79,10 +79,14 @@ class windows_search final : public dir_search {
 
   int error() const override { return next_ == entries_.size() ? error_ : 0; }
 
-  std::unique_ptr<dir_search> find_first_below(const dir_entry& subdir, uint8_t mask,
-                                               int& error) override {
+  result<std::unique_ptr<dir_search>> find_first_below(const dir_entry& subdir,
+                                                       uint8_t mask) override {
+    int error = 0;
     // The system takes short names in paths as well as long ones.
-    return start(folder_ + to_wide(subdir.name) + L"\\", "*.*", mask, long_names_, error);
+    std::unique_ptr<dir_search> below =
+        start(folder_ + to_wide(subdir.name) + L"\\", "*.*", mask, long_names_, error);
+    if (!below) return status(error, "search", subdir.name);
+    return below;
   }
 
   std::pair<uint64_t, uint64_t> directory_id() const override { return id_; }
@@ -170,53 +174,52 @@ class windows_file_system final : public file_system {
  public:
   explicit windows_file_system(bool long_names) : long_names_(long_names) {}
 
-  std::unique_ptr<dir_search> find_first(std::string_view search_text, uint8_t mask,
-                                         int& error) override {
+  result<std::unique_ptr<dir_search>> find_first(std::string_view search_text,
+                                                 uint8_t mask) override {
     const search_parts parts = split_search_text(search_text);
-    return windows_search::start(to_wide(parts.prefix), parts.pattern, mask, long_names_, error);
+    int error = 0;
+    std::unique_ptr<dir_search> search =
+        windows_search::start(to_wide(parts.prefix), parts.pattern, mask, long_names_, error);
+    if (!search) return status(error, "search", search_text);
+    return search;
   }
 
-  std::unique_ptr<byte_source> open_read(std::string_view dos_path, int& error) override {
+  result<std::unique_ptr<byte_source>> open_read(std::string_view dos_path) override {
     const std::wstring path = to_wide(dos_path);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      error = EISDIR;
-      return nullptr;
+      return status(EISDIR, "open", dos_path);
     }
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      error = last_errno();
-      return nullptr;
-    }
+    if (handle == INVALID_HANDLE_VALUE) return status(last_errno(), "open", dos_path);
     // A pipe or a device might never deliver its data.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
       CloseHandle(handle);
-      error = error_not_regular_file;
-      return nullptr;
+      return status(error_not_regular_file, "open", dos_path);
     }
     return std::make_unique<handle_source>(handle);
   }
 
-  std::unique_ptr<output_file> create(std::string_view dos_path, int& error) override {
+  result<std::unique_ptr<output_file>> create(std::string_view dos_path) override {
+    int error = 0;
     std::optional<std::wstring> path = file_path(dos_path, error);
-    if (!path) return nullptr;
-    return create_windows_output_file(*path, error);
+    if (!path) return status(error, "create", dos_path);
+    result<std::unique_ptr<output_file>> file = create_windows_output_file(*path);
+    if (!file) return file.error().about_path(dos_path);
+    return file;
   }
 
-  bool remove(std::string_view dos_path, int& error) override {
+  status remove(std::string_view dos_path) override {
+    int error = 0;
     std::optional<std::wstring> path = file_path(dos_path, error);
-    if (!path) return false;
+    if (!path) return status(error, "remove", dos_path);
     const DWORD attributes = GetFileAttributesW(path->c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      error = EISDIR;
-      return false;
+      return status(EISDIR, "remove", dos_path);
     }
-    if (!DeleteFileW(path->c_str())) {
-      error = last_errno();
-      return false;
-    }
-    return true;
+    if (!DeleteFileW(path->c_str())) return status(last_errno(), "remove", dos_path);
+    return status();
   }
 
   const host_advice& advice() const override { return windows_advice(); }
@@ -226,7 +229,7 @@ class windows_file_system final : public file_system {
   }
 
   // The full path, with the names that exist as the folders store them.
-  std::optional<std::string> host_path(std::string_view dos_path, int& error) override {
+  result<std::string> host_path(std::string_view dos_path) override {
     const std::wstring path = to_wide(dos_path);
     std::wstring full(MAX_PATH, L'\0');
     DWORD length =
@@ -235,10 +238,7 @@ class windows_file_system final : public file_system {
       full.resize(length);
       length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
     }
-    if (length == 0) {
-      error = last_errno();
-      return std::nullopt;
-    }
+    if (length == 0) return status(last_errno(), "find", dos_path);
     full.resize(length);
     // The longest part that exists takes its stored names; the rest stays as
     // written.

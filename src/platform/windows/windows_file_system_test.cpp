@@ -67,13 +67,13 @@ std::string list(file_system& files, const std::string& text, uint8_t mask) {
 }
 
 std::string read_all(file_system& files, const std::string& path) {
-  int error = 0;
-  std::unique_ptr<byte_source> source = files.open_read(path, error);
-  if (!source) return error_text(error);
+  result<std::unique_ptr<byte_source>> source = files.open_read(path);
+  if (!source) return error_text(source.error().code());
   std::string data;
   char buffer[64];
   for (;;) {
-    ptrdiff_t n = source->read(buffer, sizeof buffer, error);
+    int error = 0;
+    ptrdiff_t n = (*source)->read(buffer, sizeof buffer, error);
     if (n < 0) return error_text(error);
     if (n == 0) return data;
     data.append(buffer, static_cast<size_t>(n));
@@ -82,20 +82,21 @@ std::string read_all(file_system& files, const std::string& path) {
 
 std::string write_file(file_system& files, const std::string& path, const std::string& bytes,
                        bool keep = true) {
+  result<std::unique_ptr<output_file>> file = files.create(path);
+  if (!file) return error_text(file.error().code());
   int error = 0;
-  std::unique_ptr<output_file> file = files.create(path, error);
-  if (!file) return error_text(error);
-  if (!file->write(bytes.data(), bytes.size(), error)) return error_text(error);
+  if (!(*file)->write(bytes.data(), bytes.size(), error)) return error_text(error);
   if (!keep) {
-    file->abandon();
+    (*file)->abandon();
     return "abandoned";
   }
-  return file->commit(error) ? "ok" : error_text(error);
+  const status committed = (*file)->commit();
+  return committed.ok() ? "ok" : error_text(committed.code());
 }
 
 std::string removed(file_system& files, const std::string& path) {
-  int error = 0;
-  return files.remove(path, error) ? "ok" : error_text(error);
+  const status done = files.remove(path);
+  return done.ok() ? "ok" : error_text(done.code());
 }
 
 class WindowsFileSystem : public ::testing::Test {
@@ -222,13 +223,15 @@ TEST_F(WindowsFileSystem, OpenReadResolvesLikeTheSearch) {
 
 TEST_F(WindowsFileSystem, CreatedFileAppearsWholeOnCommitUnderItsOldName) {
   const std::string before = names("");
+  result<std::unique_ptr<output_file>> created = files_->create(root_ + "README.TXT");
+  ASSERT_TRUE(created) << created.error().message();
+  std::unique_ptr<output_file> file = std::move(*created);
   int error = 0;
-  std::unique_ptr<output_file> file = files_->create(root_ + "README.TXT", error);
-  ASSERT_TRUE(file) << std::strerror(error);
   ASSERT_TRUE(file->write("new ", 4, error));
   ASSERT_TRUE(file->write("list", 4, error));
   EXPECT_EQ(read_all(*files_, root_ + "readme.txt"), "hello\n");
-  ASSERT_TRUE(file->commit(error)) << std::strerror(error);
+  const status committed = file->commit();
+  ASSERT_TRUE(committed.ok()) << committed.message();
   EXPECT_EQ(read_all(*files_, root_ + "readme.txt"), "new list");
   // The file keeps the name it had, and no temporary is left.
   EXPECT_EQ(names(""), ". 10 0\n.. 10 0\nLive Set 10 0\nMP3 10 0\nreadme.txt 20 8\n");
@@ -241,10 +244,10 @@ TEST_F(WindowsFileSystem, AbandonedFileLeavesTheOlderOneAndNothingElse) {
   EXPECT_EQ(write_file(*files_, root_ + "readme.txt", "broken", false), "abandoned");
   EXPECT_EQ(write_file(*files_, root_ + "fresh.txt", "broken", false), "abandoned");
   {
-    int error = 0;
-    std::unique_ptr<output_file> dropped = files_->create(root_ + "readme.txt", error);
+    result<std::unique_ptr<output_file>> dropped = files_->create(root_ + "readme.txt");
     ASSERT_TRUE(dropped);
-    ASSERT_TRUE(dropped->write("x", 1, error));
+    int error = 0;
+    ASSERT_TRUE((*dropped)->write("x", 1, error));
   }
   EXPECT_EQ(read_all(*files_, root_ + "readme.txt"), "hello\n");
   EXPECT_EQ(names(""), before);
@@ -278,9 +281,8 @@ TEST_F(WindowsFileSystem, HostPathTakesTheStoredNamesThatExist) {
       {"README.TXT", root_ + "readme.txt"},
   };
   for (const auto& [dos_path, expected] : cases) {
-    int error = 0;
-    std::optional<std::string> host = files_->host_path(dos_path, error);
-    EXPECT_EQ(host.value_or(error_text(error)), expected) << dos_path;
+    result<std::string> host = files_->host_path(dos_path);
+    EXPECT_EQ(host.value_or(error_text(host.error().code())), expected) << dos_path;
   }
 }
 

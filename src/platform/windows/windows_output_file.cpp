@@ -43,23 +43,23 @@ class windows_output_file final : public output_file {
     return true;
   }
 
-  bool commit(int& error) override {
+  status commit() override {
     const bool closed = CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     if (!closed) {
-      error = last_errno();
+      const int error = last_errno();
       abandon();
-      return false;
+      return status(error, "write");
     }
-    if (temp_path_.empty()) return true;
+    if (temp_path_.empty()) return status();
     if (!MoveFileExW(temp_path_.c_str(), path_.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      error = last_errno();
+      const int error = last_errno();
       abandon();
-      return false;
+      return status(error, "write");
     }
     temp_path_.clear();
-    return true;
+    return status();
   }
 
   void abandon() override {
@@ -99,15 +99,13 @@ probe open_in_place(const std::wstring& path) {
 
 }  // namespace
 
-std::unique_ptr<output_file> create_windows_output_file(const std::wstring& path, int& error) {
+result<std::unique_ptr<output_file>> create_windows_output_file(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    error = EISDIR;
-    return nullptr;
+    return status(EISDIR, "create");
   }
   if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_PATH_NOT_FOUND) {
-    error = ENOENT;  // the folder is missing
-    return nullptr;
+    return status(ENOENT, "create");  // the folder is missing
   }
   // Devices such as NUL have no attributes to ask for, so try them all.
   const probe target = open_in_place(path);
@@ -128,11 +126,11 @@ std::unique_ptr<output_file> create_windows_output_file(const std::wstring& path
     }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  error = last_errno();
+  int error = last_errno();
   // A disk file is never written in place, where a failed write would leave
   // it cut short: it stays as it was, and the error says why.
   if (target.writable_disk_file && error == EACCES) error = error_no_temporary(error);
-  return nullptr;
+  return status(error, "create");
 }
 
 }  // namespace catlog

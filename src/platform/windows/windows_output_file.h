@@ -17,7 +17,8 @@
 namespace catlog {
 
 // Starts writing `path`, a path in the system's own form whose last name is
-// the one the file is to have; nullptr with `error` set when that fails.
-std::unique_ptr<output_file> create_windows_output_file(const std::wstring& path, int& error);
+// the one the file is to have. The failure names the action alone; the
+// caller adds the path it was given.
+result<std::unique_ptr<output_file>> create_windows_output_file(const std::wstring& path);
 
 }  // namespace catlog

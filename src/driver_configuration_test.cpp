@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "catlogt.h"
+#include "driver.h"
 #include "platform/errors.h"
 #include "platform/host_advice.h"
 #include "testing/memory_file_system.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catlogt.h"
+#include "driver.h"
 #include "testing/memory_file_system.h"
 
 namespace catlog {

@@ -1,5 +1,6 @@
 // The catalogue job at a terminal: a person watching gets a summary line on
 // standard error; a script reading a pipe gets nothing extra.
+// Not built on Windows: needs a POSIX pseudo-terminal and a forked child.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

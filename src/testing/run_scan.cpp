@@ -1,4 +1,4 @@
-#include "testing/scan_run.h"
+#include "testing/run_scan.h"
 
 #include <gtest/gtest.h>
 

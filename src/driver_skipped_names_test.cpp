@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catlogt.h"
+#include "driver.h"
 #include "testing/memory_file_system.h"
 
 namespace catlog {

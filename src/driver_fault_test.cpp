@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "catlogt.h"
+#include "driver.h"
 #include "platform/errors.h"
 #include "testing/memory_file_system.h"
 

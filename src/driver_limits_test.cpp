@@ -1,6 +1,7 @@
 // The catalogue job within tight process limits: the deepest tree the path
 // limit allows, walked by the threads, with a 256 KB stack and 64
 // descriptors.
+// Not built on Windows: runs the job in a forked child under POSIX process limits.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

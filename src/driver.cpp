@@ -1,9 +1,10 @@
-#include "catlogt.h"
+#include "driver.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "catalogue/check.h"
@@ -40,18 +41,14 @@ int catalogue_job(std::string_view list_path, file_system& fs, console& con,
   }
   // process_inf hands the songs over sorted: their descriptions are looked
   // up in that order.
-  if (!display_listing(list_path, *cat.firstperson, cat.namelength, fs, out)) {
+  const std::optional<listing_totals> listed =
+      display_listing(list_path, *cat.firstperson, cat.namelength, fs, out);
+  if (!listed) {
     progress.clear();
     return exit_failed;
   }
   if (progress.shown()) {
-    uint64_t songs = 0;
-    uint64_t bytes = 0;
-    for (const song* s = cat.firstperson->firstsong; s; s = s->next) {
-      ++songs;
-      bytes += s->size;
-    }
-    progress.finish(songs, bytes, cat.folders, list_path, cat.unreportable_names);
+    progress.finish(listed->songs, listed->bytes, cat.folders, list_path, cat.unreportable_names);
   }
   return scanned == scan_outcome::complete ? exit_done : exit_failed;
 }

@@ -1,4 +1,5 @@
-#include "catlogt.h"
+// Not built on Windows: runs the program in a forked child and sets POSIX file modes.
+#include "driver.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
