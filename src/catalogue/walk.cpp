@@ -76,16 +76,16 @@ std::unique_ptr<dir_search> walker::open_prefix(std::string_view prefix) {
   }
   size_t length = path_.size();
   path_ += "*.*";
-  int error = 0;
-  std::unique_ptr<dir_search> search = fs_.find_first(path_, scan_mask, error);
+  result<std::unique_ptr<dir_search>> search = fs_.find_first(path_, scan_mask);
   path_.resize(length);
   // A configured folder that is missing is a mistake in the configuration,
   // unlike a subdirectory that went away during the walk.
   if (!search) {
-    start_error_ = error;
-    report_problem(error);
+    start_error_ = search.error().code();
+    report_problem(start_error_);
+    return nullptr;
   }
-  return search;
+  return std::move(*search);
 }
 
 void walker::walk_below(dir_search& parent, const dir_entry& subdir, std::string_view path,
@@ -131,18 +131,19 @@ std::unique_ptr<dir_search> walker::open_subdir(dir_search& parent, const dir_en
   path_ += subdir.name;
   path_ += '\\';
   if (!prefix_fits()) return nullptr;
-  int error = 0;
-  std::unique_ptr<dir_search> search;
-  if (below) {
-    search = parent.find_first_below(subdir, scan_mask, error);
-  } else {
-    size_t prefix_length = path_.size();
+  result<std::unique_ptr<dir_search>> search = [&] {
+    if (below) return parent.find_first_below(subdir, scan_mask);
+    const size_t prefix_length = path_.size();
     path_ += "*.*";
-    search = fs_.find_first(path_, scan_mask, error);
+    result<std::unique_ptr<dir_search>> by_path = fs_.find_first(path_, scan_mask);
     path_.resize(prefix_length);
+    return by_path;
+  }();
+  if (!search) {
+    search_failed(search.error().code(), below);
+    return nullptr;
   }
-  if (!search) search_failed(error, below);
-  return search;
+  return std::move(*search);
 }
 
 bool walker::add_song(const dir_entry& entry) {
