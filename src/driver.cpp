@@ -9,13 +9,13 @@
 
 #include "catalogue/check.h"
 #include "catalogue/drive_list.h"
-#include "progress.h"
 #include "catalogue/records.h"
 #include "help.h"
 #include "listing/list_search.h"
 #include "listing/list_writer.h"
 #include "platform/ascii.h"
 #include "platform/host_advice.h"
+#include "progress.h"
 
 namespace catlog {
 
