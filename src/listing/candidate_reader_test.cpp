@@ -17,10 +17,17 @@ namespace {
 
 // Hands over at most `step` bytes a read, so that reads end anywhere: inside
 // a line, between a CR and its LF, inside a character.
+// Gives `data` at most `step` bytes a read; then fails with `error`, when it
+// is not 0, or ends.
 class trickling_source final : public byte_source {
  public:
-  trickling_source(std::string data, size_t step) : data_(std::move(data)), step_(step) {}
-  ptrdiff_t read(char* buffer, size_t size, int&) override {
+  trickling_source(std::string data, size_t step, int error = 0)
+      : data_(std::move(data)), step_(step), error_(error) {}
+  ptrdiff_t read(char* buffer, size_t size, int& error) override {
+    if (at_ == data_.size() && error_ != 0) {
+      error = error_;
+      return -1;
+    }
     const size_t n = std::min({size, step_, data_.size() - at_});
     std::copy_n(data_.data() + at_, n, buffer);
     at_ += n;
@@ -31,6 +38,7 @@ class trickling_source final : public byte_source {
   std::string data_;
   size_t at_ = 0;
   size_t step_;
+  int error_;
 };
 
 struct piece {
@@ -201,31 +209,11 @@ TEST(CandidateReader, PassesOverLinesWithoutTheNeedle) {
   EXPECT_EQ(pieces_of(reader), (std::vector<piece>{{"the beatles.mp3  300 bytes\n", true}}));
 }
 
-class failing_source final : public byte_source {
- public:
-  failing_source(std::string data, int error) : data_(std::move(data)), error_(error) {}
-  ptrdiff_t read(char* buffer, size_t size, int& error) override {
-    if (at_ == data_.size()) {
-      error = error_;
-      return -1;
-    }
-    const size_t n = std::min(size, data_.size() - at_);
-    std::copy_n(data_.data() + at_, n, buffer);
-    at_ += n;
-    return static_cast<ptrdiff_t>(n);
-  }
-
- private:
-  std::string data_;
-  size_t at_ = 0;
-  int error_;
-};
-
 // A read that fails ends the reading as it ends the line reader's: whole
 // lines read before it are still yielded, the unfinished one is not.
 TEST(CandidateReader, StopsAtAFailedReadAsTheLineReaderDoes) {
   const line_filter filter("*beatles*");
-  failing_source source("a beatles\r\nb beatles\r\nc beat", 5);
+  trickling_source source("a beatles\r\nb beatles\r\nc beat", static_cast<size_t>(-1), 5);
   candidate_reader reader(source, filter);
   EXPECT_EQ(pieces_of(reader), (std::vector<piece>{{"a beatles\n", true}, {"b beatles\n", true}}));
   EXPECT_EQ(reader.error(), 5);
