@@ -24,39 +24,15 @@
 #include "platform/console.h"
 #include "platform/text_file.h"
 #include "testing/memory_file_system.h"
+#include "testing/read_pieces.h"
 #include "testing/wildcard_reference.h"
 #include "text/unicode.h"
 
 namespace {
 
-class trickling_source final : public catlog::byte_source {
- public:
-  trickling_source(std::string_view data, size_t step) : data_(data), step_(step) {}
-  ptrdiff_t read(char* buffer, size_t size, int&) override {
-    const size_t n = std::min({size, step_, data_.size()});
-    std::copy_n(data_.data(), n, buffer);
-    data_.remove_prefix(n);
-    return static_cast<ptrdiff_t>(n);
-  }
-
- private:
-  std::string_view data_;
-  size_t step_;
-};
-
-struct piece {
-  std::string text;
-  bool ascii;
-  bool operator==(const piece&) const = default;
-};
-
-template <typename Reader>
-std::vector<piece> pieces_of(Reader& reader) {
-  std::vector<piece> out;
-  std::string_view line;
-  while (reader.next(line)) out.push_back({std::string(line), reader.ascii()});
-  return out;
-}
+using catlog::testing::piece;
+using catlog::testing::pieces_of;
+using catlog::testing::trickling_source;
 
 void check_candidates(std::string_view pattern, const std::string& list, size_t step,
                       size_t chunk) {

@@ -11,49 +11,14 @@
 #include "listing/wildcard.h"
 #include "platform/ascii.h"
 #include "platform/text_file.h"
+#include "testing/read_pieces.h"
 
 namespace catlog {
 namespace {
 
-// Hands over at most `step` bytes a read, so that reads end anywhere: inside
-// a line, between a CR and its LF, inside a character.
-// Gives `data` at most `step` bytes a read; then fails with `error`, when it
-// is not 0, or ends.
-class trickling_source final : public byte_source {
- public:
-  trickling_source(std::string data, size_t step, int error = 0)
-      : data_(std::move(data)), step_(step), error_(error) {}
-  ptrdiff_t read(char* buffer, size_t size, int& error) override {
-    if (at_ == data_.size() && error_ != 0) {
-      error = error_;
-      return -1;
-    }
-    const size_t n = std::min({size, step_, data_.size() - at_});
-    std::copy_n(data_.data() + at_, n, buffer);
-    at_ += n;
-    return static_cast<ptrdiff_t>(n);
-  }
-
- private:
-  std::string data_;
-  size_t at_ = 0;
-  size_t step_;
-  int error_;
-};
-
-struct piece {
-  std::string text;
-  bool ascii;
-  bool operator==(const piece&) const = default;
-};
-
-template <typename Reader>
-std::vector<piece> pieces_of(Reader& reader) {
-  std::vector<piece> out;
-  std::string_view line;
-  while (reader.next(line)) out.push_back({std::string(line), reader.ascii()});
-  return out;
-}
+using testing::piece;
+using testing::pieces_of;
+using testing::trickling_source;
 
 std::vector<std::string> matching(const std::vector<piece>& pieces, std::string_view pattern) {
   const wildcard w(pattern);
@@ -246,7 +211,7 @@ TEST(LineFilter, FindsTheFirstEventAsAPlainLookWould) {
         if (odd || needle) break;
       }
       ASSERT_EQ(filter.next_event(begin, begin + size) - begin, static_cast<ptrdiff_t>(expected))
-          << pattern << " in " << testing::PrintToString(text.substr(0, size));
+          << pattern << " in " << ::testing::PrintToString(text.substr(0, size));
     }
   }
 }
