@@ -269,15 +269,17 @@ void cut_lost_stretches(findings& found, std::vector<const dir_claim*> lost) {
   song* kept_newest = nullptr;
   song* kept_oldest = nullptr;
   int32_t namelength = 0;
+  uint64_t kept_songs = 0;
   uint64_t index = found.songs;
   auto stretch = outer.rbegin();
   for (song* s = found.newest; s;) {
     song* older = s->next;
     --index;
     while (stretch != outer.rend() && index < (*stretch)->first_song) ++stretch;
-    const bool cut =
-        stretch != outer.rend() && index >= (*stretch)->first_song && index < (*stretch)->end_song;
+    // Past the while, the stretch (if any) starts at or before this song.
+    const bool cut = stretch != outer.rend() && index < (*stretch)->end_song;
     if (!cut) {
+      ++kept_songs;
       if (kept_oldest) {
         kept_oldest->next = s;
       } else {
@@ -294,8 +296,7 @@ void cut_lost_stretches(findings& found, std::vector<const dir_claim*> lost) {
   found.newest = kept_newest;
   found.oldest = kept_oldest;
   found.namelength = namelength;
-  found.songs = 0;
-  for (const song* s = kept_newest; s; s = s->next) ++found.songs;
+  found.songs = kept_songs;
 
   found.outcome = scan_outcome::complete;
   found.unreportable_names = 0;
