@@ -39,10 +39,8 @@ int catalogue_job(std::string_view list_path, file_system& fs, console& con,
     progress.clear();
     return exit_failed;
   }
-  // process_inf hands the songs over sorted: their descriptions are looked
-  // up in that order.
   const std::optional<listing_totals> listed =
-      display_listing(list_path, *cat.firstperson, cat.namelength, fs, out);
+      display_listing(list_path, cat.in_order, cat.namelength, fs, out);
   if (!listed) {
     progress.clear();
     return exit_failed;

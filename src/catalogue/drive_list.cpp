@@ -104,11 +104,11 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned
   if (outcome == scan_outcome::failed) return outcome;
   // Descriptions are looked up among the sorted titles, and the checksum
   // covers them.
-  const std::vector<song*> in_order = sort_listing_in_order(cat.firstperson);
-  outcome =
-      worse(outcome, attach_descriptions(in_order, cat.memory, fs, con, cat.script->descript_ini));
+  cat.in_order = sort_listing_in_order(cat.firstperson);
+  outcome = worse(outcome,
+                  attach_descriptions(cat.in_order, cat.memory, fs, con, cat.script->descript_ini));
   if (outcome == scan_outcome::failed) return outcome;
-  store_checksum(cat, in_order);
+  store_checksum(cat, cat.in_order);
   return outcome;
 }
 

@@ -27,7 +27,8 @@ namespace catlog {
 // prefix could be searched as meant. Otherwise, once every prefix is scanned, the
 // songs are sorted by title (sort_listing) and get their descriptions
 // (attach_descriptions, which may fail the job too), and the outcome is the
-// worst of all that; the owner's checksum and script->person are set.
+// worst of all that; the owner's checksum, script->person and cat.in_order
+// are set.
 // `threads` is handed to get_dir.
 // More than its name says: the whole first half of the job, composed of
 // setup_catalogue, scan_drive_list, the sort and the descriptions, and

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/arena.h"
 
@@ -56,6 +57,10 @@ struct catalogue {
   uint64_t unreportable_names = 0;
   // Folders the walks entered, each once per configured prefix.
   uint64_t folders = 0;
+  // The songs in list order, once process_inf (drive_list.h) has sorted
+  // them. The list is written from here: in that order the records lie
+  // scattered over memory, and an array lets the writer ask for them ahead.
+  std::vector<song*> in_order;
   // Where the walk shows how far it got to a person watching, when set.
   walk_observer* progress = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "catalogue/records.h"
@@ -23,18 +24,18 @@ struct listing_totals {
   uint64_t bytes = 0;
 };
 
-// Formats the list text of `person`'s songs with a name column `namelength`
-// columns wide (text_columns: a wide character takes two, a combining mark
+// Formats the list text of `songs`, in their order, with a name column
+// `namelength` columns wide (text_columns: a wide character takes two, a combining mark
 // none); the "Filename" header and the "*Total:" line follow that width.
 // Returns the totals that line shows.
-listing_totals format_listing(text_writer& out, const people& person, int32_t namelength);
+listing_totals format_listing(text_writer& out, std::span<song* const> songs, int32_t namelength);
 
 // Despite its name this shows nothing on the terminal: it writes the list
 // file `fname` (replacing an older one only when complete) and then the
 // completion flag lstrdy.flg, and returns the list's totals. nullopt after
 // reporting a failure on `con`; when the list itself failed, the flag is not
 // written.
-std::optional<listing_totals> display_listing(std::string_view fname, const people& person,
+std::optional<listing_totals> display_listing(std::string_view fname, std::span<song* const> songs,
                                               int32_t namelength, file_system& fs, console& con);
 
 }  // namespace catlog

@@ -46,6 +46,13 @@ class owner_fixture {
       link = &s->next;
     }
   }
+  // The songs in chain order, as the writer takes them.
+  std::vector<song*> songs() const {
+    std::vector<song*> all;
+    for (song* s = person.firstsong; s; s = s->next) all.push_back(s);
+    return all;
+  }
+
   arena memory;
   people person;
 };
@@ -55,7 +62,7 @@ std::string formatted(const std::vector<entry>& entries, int32_t width,
   owner_fixture owner(entries);
   string_sink sink;
   text_writer out(sink);
-  const listing_totals counted = format_listing(out, owner.person, width);
+  const listing_totals counted = format_listing(out, owner.songs(), width);
   if (totals) *totals = counted;
   EXPECT_TRUE(out.finish());
   return sink.bytes;
@@ -155,7 +162,7 @@ TEST(ListWriter, LongTitlesAreNeverCut) {
 class DisplayListing : public ::testing::Test {
  protected:
   bool display(const std::string& fname) {
-    return display_listing(fname, owner.person, 5, *fs, con).has_value();
+    return display_listing(fname, owner.songs(), 5, *fs, con).has_value();
   }
   std::vector<std::string> leftovers() const {
     std::vector<std::string> names;
