@@ -8,6 +8,7 @@
 
 #include "catalogue/configuration.h"
 #include "catalogue/sort.h"
+#include "catalogue/split_work.h"
 #include "platform/errors.h"
 #include "platform/text_file.h"
 
@@ -25,18 +26,19 @@ constexpr char end_of_text = 26;
 // the two are the same songs.
 class title_index {
  public:
-  title_index(std::span<song* const> songs, description_stats& stats)
-      : songs_(songs), stats_(stats) {
-    entries_.reserve(songs.size());
-    for (size_t i = 0; i < songs.size(); ++i) {
-      // The songs are in title order, scattered over memory: asking ahead for
-      // them and their titles overlaps the cache misses.
-      if (i + 16 < songs.size()) __builtin_prefetch(songs[i + 16]);
-      if (i + 8 < songs.size()) __builtin_prefetch(songs[i + 8]->title);
-      song* s = songs[i];
-      s->description = {};
-      entries_.push_back({title_prefix(s->title), s->title});
-    }
+  title_index(std::span<song* const> songs, description_stats& stats, unsigned threads)
+      : songs_(songs), stats_(stats), entries_(songs.size()) {
+    split_work(songs.size(), threads, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        // The songs are in title order, scattered over memory: asking ahead
+        // for them and their titles overlaps the cache misses.
+        if (i + 16 < end) __builtin_prefetch(songs[i + 16]);
+        if (i + 8 < end) __builtin_prefetch(songs[i + 8]->title);
+        song* s = songs[i];
+        s->description = {};
+        entries_[i] = {title_prefix(s->title), s->title};
+      }
+    });
     for (size_t i = 0; i < entries_.size(); i += block) samples_.push_back(entries_[i].prefix);
   }
 
@@ -87,7 +89,7 @@ class title_index {
   // entries_[i] stands for songs_[i].
   struct entry {
     title_prefix prefix;
-    const char* title;  // the song's, kept here to save a read of the song
+    const char* title = nullptr;  // the song's, kept here to save a read of the song
   };
 
   song& song_at(std::vector<entry>::const_iterator at) const {
@@ -113,8 +115,8 @@ class title_index {
 }  // namespace
 
 scan_outcome attach_descriptions(std::span<song* const> songs, arena& memory, file_system& fs,
-                                 console& con, std::string_view dos_path,
-                                 description_stats* stats) {
+                                 console& con, std::string_view dos_path, description_stats* stats,
+                                 unsigned threads) {
   description_stats counted;
   if (!stats) stats = &counted;
   result<std::unique_ptr<byte_source>> file = open_configuration(fs, dos_path, true);
@@ -127,7 +129,7 @@ scan_outcome attach_descriptions(std::span<song* const> songs, arena& memory, fi
     con.err(configuration_failure(fs, file.error()));
     return scan_outcome::failed;
   }
-  title_index titles(songs, *stats);
+  title_index titles(songs, *stats, threads);
   line_reader reader(**file);
   std::string_view line;
   while (reader.next(line)) {

@@ -104,11 +104,12 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned
   if (outcome == scan_outcome::failed) return outcome;
   // Descriptions are looked up among the sorted titles, and the checksum
   // covers them.
-  cat.in_order = sort_listing_in_order(cat.firstperson);
-  outcome = worse(outcome,
-                  attach_descriptions(cat.in_order, cat.memory, fs, con, cat.script->descript_ini));
+  // The threads of the walk share out the work that follows it.
+  cat.in_order = sort_listing_in_order(cat.firstperson, threads);
+  outcome = worse(outcome, attach_descriptions(cat.in_order, cat.memory, fs, con,
+                                               cat.script->descript_ini, nullptr, threads));
   if (outcome == scan_outcome::failed) return outcome;
-  store_checksum(cat, cat.in_order);
+  store_checksum(cat, cat.in_order, threads);
   return outcome;
 }
 
@@ -119,9 +120,9 @@ scan_outcome scan_drive_list(catalogue& cat, file_system& fs, console& con, unsi
   return job.outcome;
 }
 
-void store_checksum(catalogue& cat, std::span<song* const> in_order) {
+void store_checksum(catalogue& cat, std::span<song* const> in_order, unsigned threads) {
   people& person = *cat.firstperson;
-  person.checksum = static_cast<int32_t>(chksum(person, in_order));
+  person.checksum = static_cast<int32_t>(chksum(person, in_order, threads));
   cat.script->person = &person;
 }
 

@@ -42,6 +42,6 @@ scan_outcome scan_drive_list(catalogue& cat, file_system& fs, console& con, unsi
 
 // Stores the owner's checksum over `in_order` (its songs, in any order) and
 // sets script->person.
-void store_checksum(catalogue& cat, std::span<song* const> in_order);
+void store_checksum(catalogue& cat, std::span<song* const> in_order, unsigned threads = 1);
 
 }  // namespace catlog

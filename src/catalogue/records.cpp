@@ -1,5 +1,9 @@
 #include "catalogue/records.h"
 
+#include <atomic>
+
+#include "catalogue/split_work.h"
+
 namespace catlog {
 
 namespace {
@@ -55,18 +59,23 @@ uint32_t chksum(const people& person) {
   return sum;
 }
 
-uint32_t chksum(const people& person, std::span<song* const> songs) {
-  uint32_t sum = owner_sum(person);
-  for (size_t i = 0; i < songs.size(); ++i) {
-    // Sorted songs lie scattered over memory: asking ahead for them and their
-    // texts overlaps the cache misses.
-    if (i + 16 < songs.size()) __builtin_prefetch(songs[i + 16]);
-    if (i + 8 < songs.size()) {
-      __builtin_prefetch(songs[i + 8]->title);
-      __builtin_prefetch(songs[i + 8]->description.data());
+uint32_t chksum(const people& person, std::span<song* const> songs, unsigned threads) {
+  // A wrapping sum comes out the same whichever range adds first.
+  std::atomic<uint32_t> sum = owner_sum(person);
+  split_work(songs.size(), threads, [&](size_t begin, size_t end) {
+    uint32_t part = 0;
+    for (size_t i = begin; i < end; ++i) {
+      // Sorted songs lie scattered over memory: asking ahead for them and
+      // their texts overlaps the cache misses.
+      if (i + 16 < end) __builtin_prefetch(songs[i + 16]);
+      if (i + 8 < end) {
+        __builtin_prefetch(songs[i + 8]->title);
+        __builtin_prefetch(songs[i + 8]->description.data());
+      }
+      part = add_song(part, *songs[i]);
     }
-    sum = add_song(sum, *songs[i]);
-  }
+    sum += part;
+  });
   return sum;
 }
 

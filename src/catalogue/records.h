@@ -76,7 +76,8 @@ bool setup_catalogue(catalogue& cat);
 uint32_t chksum(const people& person);
 
 // The same sum over `songs`, which are person's songs in any order (a sum
-// does not depend on it), read faster than by following the chain.
-uint32_t chksum(const people& person, std::span<song* const> songs);
+// does not depend on it), read faster than by following the chain, on up to
+// `threads` threads.
+uint32_t chksum(const people& person, std::span<song* const> songs, unsigned threads = 1);
 
 }  // namespace catlog

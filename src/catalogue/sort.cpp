@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
+#include "catalogue/split_work.h"
 #include "platform/ascii.h"
 
 namespace catlog {
@@ -124,6 +127,41 @@ void sort_keys(sort_key* keys, size_t begin, size_t end, size_t offset) {
   }
 }
 
+// Keys before the pivot's first bytes, for the cut between two threads' ranges.
+bool before_pivot(const sort_key& key, const sort_key& pivot) {
+  return key.high != pivot.high ? key.high < pivot.high : key.low < pivot.low;
+}
+
+// Below this many keys a range is not cut for another thread.
+constexpr size_t parallel_minimum = 1 << 15;
+
+// Sorts keys[0, count), loaded from offset 0, on up to `threads` threads: the
+// keys are cut in two at the first bytes of the median of a sample, so that
+// every key of the first part sorts before every key of the second, and each
+// part is sorted on its own share of the threads. Keys with the same first
+// bytes stay in one part, and the order of keys within a part does not
+// matter: ties are settled by position.
+void sort_keys_on_threads(sort_key* keys, size_t count, unsigned threads) {
+  if (threads <= 1 || count < parallel_minimum) return sort_keys(keys, 0, count, 0);
+  constexpr size_t samples = 255;
+  std::array<sort_key, samples> sample;
+  for (size_t i = 0; i < samples; ++i) sample[i] = keys[count / samples * i];
+  std::nth_element(sample.begin(), sample.begin() + samples / 2, sample.end(),
+                   [](const sort_key& a, const sort_key& b) { return before_pivot(a, b); });
+  const sort_key pivot = sample[samples / 2];
+  sort_key* const cut = std::partition(
+      keys, keys + count, [&pivot](const sort_key& key) { return before_pivot(key, pivot); });
+  const size_t first = static_cast<size_t>(cut - keys);
+  const unsigned first_threads = threads / 2;
+  std::jthread other;
+  try {
+    other = std::jthread([=] { sort_keys_on_threads(keys, first, first_threads); });
+  } catch (const std::system_error&) {
+    sort_keys_on_threads(keys, first, 1);
+  }
+  sort_keys_on_threads(cut, count - first, threads - first_threads);
+}
+
 }  // namespace
 
 int compare_titles(const char* a, const char* b) {
@@ -200,7 +238,7 @@ namespace {
 // chain and its titles do, then relinks the chain in the array's order, and
 // puts that order into `order` when asked. Without memory for the array, the
 // chain is merge-sorted in place instead.
-void sort_chain(people* person, std::vector<song*>* order) {
+void sort_chain(people* person, std::vector<song*>* order, unsigned threads) {
   if (!person || !person->firstsong) return;
   size_t count = 0;
   for (const song* s = person->firstsong; s; s = s->next) ++count;
@@ -219,23 +257,25 @@ void sort_chain(people* person, std::vector<song*>* order) {
     keys[n].position = static_cast<uint32_t>(n);
     keys[n].s = s;
   }
-  sort_keys(keys.get(), 0, count, 0);
-  for (size_t i = 0; i + 1 < count; ++i) keys[i].s->next = keys[i + 1].s;
-  keys[count - 1].s->next = nullptr;
+  sort_keys_on_threads(keys.get(), count, threads);
+  if (order) order->resize(count);
+  split_work(count, threads, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      if (i + prefetch_distance < end) __builtin_prefetch(keys[i + prefetch_distance].s);
+      keys[i].s->next = i + 1 < count ? keys[i + 1].s : nullptr;
+      if (order) (*order)[i] = keys[i].s;
+    }
+  });
   person->firstsong = keys[0].s;
-  if (order) {
-    order->reserve(count);
-    for (size_t i = 0; i < count; ++i) order->push_back(keys[i].s);
-  }
 }
 
 }  // namespace
 
-void sort_listing(people* person) { sort_chain(person, nullptr); }
+void sort_listing(people* person) { sort_chain(person, nullptr, 1); }
 
-std::vector<song*> sort_listing_in_order(people* person) {
+std::vector<song*> sort_listing_in_order(people* person, unsigned threads) {
   std::vector<song*> order;
-  sort_chain(person, &order);
+  sort_chain(person, &order, threads);
   return order;
 }
 

@@ -25,6 +25,7 @@ int compare_key_to_title(std::string_view key, const char* title);
 // big-endian numbers with 0 past the end: where two prefixes differ, they are
 // in the order of their texts (compare_titles, compare_key_to_title).
 struct title_prefix {
+  title_prefix() = default;
   explicit title_prefix(const char* title);
   explicit title_prefix(std::string_view key);
 
@@ -41,8 +42,9 @@ void sort_listing(people* person);
 
 // The same sort, which also returns the songs in their new order, taken from
 // its array at little cost: a search of the titles needs them side by side.
+// The array is cut into ranges of keys that `threads` threads sort at once.
 // Throws std::bad_alloc when there is no memory for the result.
-std::vector<song*> sort_listing_in_order(people* person);
+std::vector<song*> sort_listing_in_order(people* person, unsigned threads = 1);
 
 // The same order by a merge sort of the chain itself, n log n, with no
 // allocation and no recursion; slower, as it reads the titles at every step.

@@ -184,3 +184,46 @@ TEST(SortListing, AgreesWithBubbleSortOnLongSharedPrefixes) {
 
 }  // namespace
 }  // namespace catlog
+
+namespace catlog {
+namespace {
+
+// Chains long enough to be cut between threads: the sort on several threads
+// must put the same records in the same places as the merge sort, whose
+// order the bubble sort checks above, and hand back the chain's order. Some
+// chains share their first bytes throughout (the cut then finds no two
+// parts) or are all one title.
+TEST(SortListing, OnSeveralThreadsAgreesWithTheMergeSort) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coin(0, 1);
+  const std::vector<std::string> prefixes = {"", "aaaaaaaaaaaaaaaaaaa", "same title"};
+  for (const std::string& prefix : prefixes) {
+    for (const bool all_equal : {false, true}) {
+      std::vector<std::string> titles(100'000);
+      for (std::string& t : titles) {
+        t = prefix;
+        if (!all_equal) {
+          if (!t.empty() && coin(rng)) t[0] = 'A';
+          t += random_title(rng) + random_title(rng);
+        }
+      }
+      chain merged(titles);
+      merge_sort_listing(&merged.person);
+      for (const unsigned threads : {2u, 3u, 4u}) {
+        chain sorted(titles);
+        const std::vector<song*> order = sort_listing_in_order(&sorted.person, threads);
+        std::vector<size_t> sorted_index, merged_index, order_index;
+        for (const song* s : sorted.order()) sorted_index.push_back(s - sorted.songs.data());
+        for (const song* s : merged.order()) merged_index.push_back(s - merged.songs.data());
+        for (const song* s : order) order_index.push_back(s - sorted.songs.data());
+        const std::string what = "prefix '" + prefix + "', " + std::to_string(threads) +
+                                 " threads" + (all_equal ? ", all equal" : "");
+        ASSERT_EQ(sorted_index, merged_index) << what;
+        ASSERT_EQ(order_index, sorted_index) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace catlog
