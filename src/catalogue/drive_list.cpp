@@ -103,8 +103,7 @@ scan_outcome process_inf(catalogue& cat, file_system& fs, console& con, unsigned
   scan_outcome outcome = scan_drive_list(cat, fs, con, threads);
   if (outcome == scan_outcome::failed) return outcome;
   // Descriptions are looked up among the sorted titles, and the checksum
-  // covers them.
-  // The threads of the walk share out the work that follows it.
+  // covers them. The threads of the walk share out this work.
   cat.in_order = sort_listing_in_order(cat.firstperson, threads);
   outcome = worse(outcome, attach_descriptions(cat.in_order, cat.memory, fs, con,
                                                cat.script->descript_ini, nullptr, threads));
