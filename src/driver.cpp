@@ -40,7 +40,7 @@ int catalogue_job(std::string_view list_path, file_system& fs, console& con,
     return exit_failed;
   }
   const std::optional<listing_totals> listed =
-      display_listing(list_path, cat.in_order, cat.namelength, fs, out);
+      display_listing(list_path, cat.in_order, cat.namelength, fs, out, fs.search_threads());
   if (!listed) {
     progress.clear();
     return exit_failed;
