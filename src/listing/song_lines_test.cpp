@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,12 @@ TEST(SongLines, BlocksOnAnyThreadsAreTheLinesInOrder) {
         text += block;
         ++blocks;
       });
-      EXPECT_EQ(text, expected) << count << " songs on " << threads << " threads";
+      // Where they part, rather than a diff of megabytes.
+      const auto [at, _] =
+          std::mismatch(text.begin(), text.end(), expected.begin(), expected.end());
+      EXPECT_TRUE(text == expected)
+          << count << " songs on " << threads << " threads: " << text.size() << " bytes against "
+          << expected.size() << ", first different at " << (at - text.begin());
       EXPECT_EQ(total, expected_total);
       EXPECT_EQ(blocks, (count + songs_per_block - 1) / songs_per_block);
     }
