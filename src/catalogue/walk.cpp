@@ -201,7 +201,6 @@ dir_claim* walker::read_directory(dir_search& search, const subdir_visit& visit)
       break;
     }
     if (is_song_name(entry.name) && !add_song(entry)) break;
-    if (search.error() == 0 && false) break;
   }
   if (!failed() && !claim->lost.load(std::memory_order_relaxed)) check_search(search);
   close_claim(*claim);
