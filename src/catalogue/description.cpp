@@ -1,6 +1,7 @@
 #include "catalogue/description.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -42,9 +43,9 @@ class title_index {
     for (size_t i = 0; i < entries_.size(); i += block) samples_.push_back(entries_[i].prefix);
   }
 
-  // Gives `description` to the songs titled `key` unless an earlier line
-  // did. Returns false when memory for the copy ran out.
-  bool describe(std::string_view key, std::string_view description, arena& memory) {
+  // The first song titled `key`, or npos. Reads only, so that several
+  // threads may look up at once; counts its comparisons into `comparisons`.
+  size_t find(std::string_view key, uint64_t& comparisons) const {
     const title_prefix prefix(key);
     // The samples narrow the search to a block or two: every song before the
     // block of the last sample below the key's prefix sorts before the key,
@@ -58,32 +59,34 @@ class title_index {
         std::min(entries_.size(), static_cast<size_t>(first_above - samples_.begin()) * block);
     auto at = std::lower_bound(
         entries_.begin() + from, entries_.begin() + to, key,
-        [&](const entry& e, std::string_view k) { return compare(k, prefix, e) > 0; });
-    const auto fold_to_key = [&](auto it) {
-      return it != entries_.end() && compare(key, prefix, *it) == 0;
-    };
-    const auto is_key = [&](const entry& e) {
-      return std::memcmp(e.title, key.data(), key.size()) == 0;
-    };
+        [&](const entry& e, std::string_view k) { return compare(k, prefix, e, comparisons) > 0; });
     // Skip the songs that only fold to the key, up to the first that is it.
-    song* first = nullptr;
-    for (; fold_to_key(at); ++at) {
-      if (is_key(*at)) {
-        first = &song_at(at);
-        break;
-      }
+    for (; at != entries_.end() && compare(key, prefix, *at, comparisons) == 0; ++at) {
+      if (is_key(*at, key)) return static_cast<size_t>(at - entries_.begin());
     }
+    return npos;
+  }
+
+  // Gives `description` to the songs titled `key` from `first` (find) on,
+  // unless an earlier line did. Returns false when memory for the copy ran
+  // out.
+  bool describe(size_t first, std::string_view key, std::string_view description, arena& memory) {
     // Every song of a title gets its description from the same line, so the
     // first one tells whether an earlier line matched.
-    if (!first || first->has_description()) return true;
+    if (first == npos || songs_[first]->has_description()) return true;
     const char* copy = memory.copy(description);
     if (!copy) return false;
-    first->description = {copy, description.size()};
-    for (++at; fold_to_key(at); ++at) {
-      if (is_key(*at)) song_at(at).description = {copy, description.size()};
+    const title_prefix prefix(key);
+    uint64_t comparisons = 0;
+    for (size_t i = first;
+         i < entries_.size() && compare(key, prefix, entries_[i], comparisons) == 0; ++i) {
+      if (is_key(entries_[i], key)) songs_[i]->description = {copy, description.size()};
     }
+    stats_.comparisons += comparisons;
     return true;
   }
+
+  static constexpr size_t npos = static_cast<size_t>(-1);
 
  private:
   // entries_[i] stands for songs_[i].
@@ -92,14 +95,15 @@ class title_index {
     const char* title = nullptr;  // the song's, kept here to save a read of the song
   };
 
-  song& song_at(std::vector<entry>::const_iterator at) const {
-    return *songs_[static_cast<size_t>(at - entries_.begin())];
-  }
-
-  int compare(std::string_view key, const title_prefix& key_prefix, const entry& e) {
-    ++stats_.comparisons;
+  static int compare(std::string_view key, const title_prefix& key_prefix, const entry& e,
+                     uint64_t& comparisons) {
+    ++comparisons;
     if (key_prefix != e.prefix) return key_prefix < e.prefix ? -1 : 1;
     return compare_key_to_title(key, e.title);
+  }
+
+  static bool is_key(const entry& e, std::string_view key) {
+    return std::memcmp(e.title, key.data(), key.size()) == 0;
   }
 
   // Every block-th prefix: small enough to stay in the cache, where the
@@ -110,6 +114,63 @@ class title_index {
   description_stats& stats_;
   std::vector<entry> entries_;
   std::vector<title_prefix> samples_;
+};
+
+// Lines of the file read ahead and looked up together: finding a key's songs
+// only reads the index, so the threads share that, while the descriptions
+// are given in line order, where the first line of a title wins.
+class line_batch {
+ public:
+  // Keeps a copy of the line's key and description; true once the batch is
+  // full.
+  bool add(std::string_view key, std::string_view description) {
+    lines_.push_back({text_.size(), key.size(), description.size()});
+    text_.append(key);
+    text_.append(description);
+    return lines_.size() >= max_lines || text_.size() >= max_bytes;
+  }
+
+  // Gives the batch's descriptions and empties it; false when memory ran out.
+  bool look_up(title_index& titles, arena& memory, description_stats& stats, unsigned threads) {
+    firsts_.resize(lines_.size());
+    std::atomic<uint64_t> comparisons = 0;
+    split_work(
+        lines_.size(), threads,
+        [&](size_t begin, size_t end) {
+          uint64_t counted = 0;
+          for (size_t i = begin; i < end; ++i) firsts_[i] = titles.find(key(lines_[i]), counted);
+          comparisons += counted;
+        },
+        min_lines_per_thread);
+    stats.comparisons += comparisons;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const line& l = lines_[i];
+      const std::string_view description(text_.data() + l.at + l.key_size, l.description_size);
+      if (!titles.describe(firsts_[i], key(l), description, memory)) return false;
+    }
+    lines_.clear();
+    text_.clear();
+    return true;
+  }
+
+ private:
+  struct line {
+    size_t at;  // in text_: the key, then the description
+    size_t key_size;
+    size_t description_size;
+  };
+
+  std::string_view key(const line& l) const { return {text_.data() + l.at, l.key_size}; }
+
+  static constexpr size_t max_lines = 1 << 13;
+  static constexpr size_t max_bytes = 1 << 20;
+  // A lookup costs far more than a song's share of the other work, so a
+  // thread pays for fewer of them.
+  static constexpr size_t min_lines_per_thread = 1 << 11;
+
+  std::string text_;
+  std::vector<line> lines_;
+  std::vector<size_t> firsts_;
 };
 
 }  // namespace
@@ -130,6 +191,12 @@ scan_outcome attach_descriptions(std::span<song* const> songs, arena& memory, fi
     return scan_outcome::failed;
   }
   title_index titles(songs, *stats, threads);
+  line_batch batch;
+  const auto look_up = [&] {
+    if (batch.look_up(titles, memory, *stats, threads)) return true;
+    con.error_report("Out of memory!", ENOMEM);
+    return false;
+  };
   line_reader reader(**file);
   std::string_view line;
   while (reader.next(line)) {
@@ -138,11 +205,9 @@ scan_outcome attach_descriptions(std::span<song* const> songs, arena& memory, fi
     if (cut == std::string_view::npos) continue;  // its key holds the line end: never a title
     std::string_view description = line.substr(cut + 1);
     description = description.substr(0, description.find(end_of_text));
-    if (!titles.describe(line.substr(0, cut), description, memory)) {
-      con.error_report("Out of memory!", ENOMEM);
-      return scan_outcome::failed;
-    }
+    if (batch.add(line.substr(0, cut), description) && !look_up()) return scan_outcome::failed;
   }
+  if (!look_up()) return scan_outcome::failed;
   // Read to the end even when every song has its description: a file that
   // cannot be read whole fails the job wherever it breaks.
   if (reader.error() != 0) {

@@ -8,8 +8,8 @@
 namespace catlog {
 
 void split_work(size_t count, unsigned threads,
-                const std::function<void(size_t begin, size_t end)>& work) {
-  const size_t ranges = std::max<size_t>(1, std::min<size_t>(threads, count / split_work_minimum));
+                const std::function<void(size_t begin, size_t end)>& work, size_t minimum) {
+  const size_t ranges = std::max<size_t>(1, std::min<size_t>(threads, count / minimum));
   // Range i is [count * i / ranges, count * (i + 1) / ranges).
   const auto bound = [&](size_t i) { return count / ranges * i + count % ranges * i / ranges; };
   size_t started = 1;

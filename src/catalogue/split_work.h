@@ -8,15 +8,17 @@
 
 namespace catlog {
 
+// The smallest range of songs worth a thread of its own: a thread costs more
+// than a few thousand songs' share of a pass over them.
+inline constexpr size_t split_work_minimum = 1 << 14;
+
 // Runs work(begin, end) over ranges that together make [0, count), on up to
 // `threads` threads, and returns when every range is done. Fewer ranges when
-// there is too little to share (a thread costs more than a few thousand
-// songs), and all on the caller's thread when no thread can be started. The
-// ranges must not touch the same data.
+// there is too little to share (ranges of fewer than `minimum` items), and
+// all on the caller's thread when no thread can be started. The ranges must
+// not touch the same data.
 void split_work(size_t count, unsigned threads,
-                const std::function<void(size_t begin, size_t end)>& work);
-
-// The smallest range worth a thread of its own.
-inline constexpr size_t split_work_minimum = 1 << 14;
+                const std::function<void(size_t begin, size_t end)>& work,
+                size_t minimum = split_work_minimum);
 
 }  // namespace catlog
