@@ -34,21 +34,23 @@ uint64_t format_block(std::span<song* const> songs, size_t begin, size_t end, in
 }
 
 // Blocks formatted by helper threads, handed to the caller's thread in order.
-// Thread t of n (the caller is thread 0) formats blocks t, t + n, t + 2n, ...
-// Block b goes to slot b % slots, which is free once block b - slots has been
-// taken, so each helper runs at most a round or two ahead of the caller.
+// Helper t of n formats blocks t, t + n, t + 2n, ... while the caller only
+// hands them on: the writing costs as much as the formatting, so the caller
+// is busy enough. Block b goes to slot b % slots, which is free once block
+// b - slots has been taken, so each helper runs at most a round or two ahead
+// of the caller.
 class block_pipeline {
  public:
-  block_pipeline(std::span<song* const> songs, int64_t width, size_t threads)
+  block_pipeline(std::span<song* const> songs, int64_t width, size_t helpers)
       : songs_(songs),
         width_(width),
-        threads_(threads),
+        helpers_(helpers),
         blocks_((songs.size() + songs_per_block - 1) / songs_per_block),
-        slots_(2 * threads) {}
+        slots_(2 * helpers) {}
 
   uint64_t run(const std::function<void(std::string_view)>& take) {
     std::vector<std::jthread> helpers;
-    for (size_t t = 1; t < threads_; ++t) {
+    for (size_t t = 0; t < helpers_; ++t) {
       try {
         helpers.emplace_back([this, t] { help(t); });
       } catch (const std::system_error&) {
@@ -56,12 +58,12 @@ class block_pipeline {
         break;
       }
     }
-    const size_t started = helpers.size() + 1;
+    const size_t started = helpers.size();
     uint64_t total = 0;
     std::string own;
     try {
       for (size_t b = 0; b < blocks_; ++b) {
-        if (b % threads_ == 0 || b % threads_ >= started) {
+        if (b % helpers_ >= started) {
           total += format_block(songs_, first_song(b), first_song(b + 1), width_, own);
           take(own);
         } else {
@@ -96,7 +98,7 @@ class block_pipeline {
 
   void help(size_t t) {
     try {
-      for (size_t b = t; b < blocks_; b += threads_) {
+      for (size_t b = t; b < blocks_; b += helpers_) {
         slot& s = slots_[b % slots_.size()];
         {
           std::unique_lock<std::mutex> held(lock_);
@@ -125,7 +127,7 @@ class block_pipeline {
 
   std::span<song* const> songs_;
   int64_t width_;
-  size_t threads_;
+  size_t helpers_;
   size_t blocks_;
   std::vector<slot> slots_;
   std::mutex lock_;
@@ -167,10 +169,20 @@ void append_song_line(std::string& text, const song& s, int64_t width) {
 
 uint64_t format_song_lines(std::span<song* const> songs, int64_t width, unsigned threads,
                            const std::function<void(std::string_view block)>& take) {
-  // A thread of its own pays only when each has a few blocks to format.
+  // Helpers pay only when each has a few blocks to format.
   const size_t blocks = (songs.size() + songs_per_block - 1) / songs_per_block;
-  const size_t used = std::max<size_t>(1, std::min<size_t>(threads, blocks / 4));
-  block_pipeline pipeline(songs, width, used);
+  const size_t helpers = threads > 1 ? std::min<size_t>(threads, blocks / 4) : 0;
+  if (helpers == 0) {
+    std::string text;
+    uint64_t total = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+      const size_t end = std::min(songs.size(), (b + 1) * songs_per_block);
+      total += format_block(songs, b * songs_per_block, end, width, text);
+      take(text);
+    }
+    return total;
+  }
+  block_pipeline pipeline(songs, width, helpers);
   return pipeline.run(take);
 }
 

@@ -23,9 +23,10 @@ void append_number(std::string& text, uint64_t value, int64_t width);
 void append_song_line(std::string& text, const song& s, int64_t width);
 
 // Formats the lines of `songs` in order into blocks of whole lines and hands
-// each block to `take`, in order, on the caller's thread. Up to `threads`
-// threads format blocks at once, the caller among them, with a few blocks
-// ahead of `take` at most. Returns the sum of the songs' sizes.
+// each block to `take`, in order, on the caller's thread. With more than one
+// thread, up to `threads` helper threads format the blocks, a few ahead of
+// `take` at most, while the caller only hands them on. Returns the sum of the
+// songs' sizes.
 uint64_t format_song_lines(std::span<song* const> songs, int64_t width, unsigned threads,
                            const std::function<void(std::string_view block)>& take);
 
