@@ -83,7 +83,7 @@ struct attach_result {
 // Gives songs with `titles`, sorted as the job sorts them, their
 // descriptions from `fs`.
 attach_result attach(file_system& fs, const std::vector<std::string>& titles,
-                     size_t memory_limit = static_cast<size_t>(-1)) {
+                     size_t memory_limit = static_cast<size_t>(-1), unsigned threads = 1) {
   catalogue cat(memory_limit);
   attach_result r;
   if (!setup_catalogue(cat)) {
@@ -102,7 +102,7 @@ attach_result attach(file_system& fs, const std::vector<std::string>& titles,
   }
   const std::vector<song*> in_order = sort_listing_in_order(&person);
   captured_console con;
-  r.outcome = attach_descriptions(in_order, cat.memory, fs, con, "desc.ini", &r.stats);
+  r.outcome = attach_descriptions(in_order, cat.memory, fs, con, "desc.ini", &r.stats, threads);
   for (const song* s : songs) {
     r.descriptions.push_back(s->has_description() ? std::optional<std::string>(s->description)
                                                   : std::nullopt);
@@ -238,11 +238,15 @@ TEST(DescriptionLookup, ReadsTheFileOnceAndCopiesEachDescriptionOnce) {
   EXPECT_EQ(r.data[0], r.data[4]);
 }
 
-TEST(DescriptionLookup, ManyLinesAndSongsKeepTheirDescriptions) {
+// Lines enough for several batches, looked up on several threads: the first
+// line of a title wins whether a later one comes in the same batch or after.
+TEST(DescriptionLookup, ManyLinesAndSongsKeepTheirDescriptionsOnAnyThreads) {
   std::string file;
   const int count = 20000;
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count; ++i) {
     file += std::to_string(i) + ".mp3=first " + std::to_string(i) + "\n";
+    if (i % 5 == 0) file += std::to_string(i) + ".mp3=second\n";
+  }
   for (int i = 0; i < count; i += 7) file += std::to_string(i) + ".mp3=later\n";
   one_file_system fs(file);
   std::vector<std::string> titles;
@@ -253,13 +257,15 @@ TEST(DescriptionLookup, ManyLinesAndSongsKeepTheirDescriptions) {
     titles.push_back(std::to_string(i) + ".mp3x");
     titles.push_back(std::to_string(count + i) + ".mp3");
   }
-  attach_result r = attach(fs, titles);
-  ASSERT_EQ(r.outcome, scan_outcome::complete);
-  for (size_t i = 0; i < titles.size(); ++i) {
-    const std::optional<std::string> want =
-        i % 4 == 0 ? std::optional<std::string>("first " + std::to_string(i / 4) + "\n")
-                   : std::nullopt;
-    ASSERT_EQ(r.descriptions[i], want) << titles[i];
+  for (const unsigned threads : {1u, 3u}) {
+    attach_result r = attach(fs, titles, static_cast<size_t>(-1), threads);
+    ASSERT_EQ(r.outcome, scan_outcome::complete);
+    for (size_t i = 0; i < titles.size(); ++i) {
+      const std::optional<std::string> want =
+          i % 4 == 0 ? std::optional<std::string>("first " + std::to_string(i / 4) + "\n")
+                     : std::nullopt;
+      ASSERT_EQ(r.descriptions[i], want) << titles[i] << " on " << threads << " threads";
+    }
   }
 }
 
