@@ -85,6 +85,7 @@ std::unique_ptr<dir_search> walker::open_prefix(std::string_view prefix) {
     report_problem(start_error_);
     return nullptr;
   }
+  (*search)->pass_over_files(is_song_name);
   return std::move(*search);
 }
 
@@ -143,6 +144,9 @@ std::unique_ptr<dir_search> walker::open_subdir(dir_search& parent, const dir_en
     search_failed(search.error().code(), below);
     return nullptr;
   }
+  // A walk wants the songs and the folders: a host may spare itself a look
+  // at anything else.
+  (*search)->pass_over_files(is_song_name);
   return std::move(*search);
 }
 

@@ -49,6 +49,9 @@ struct dir_entry {
   uint64_t size = 0;  // a regular file's size; 0 for anything else
 };
 
+// Names of the files a search's caller wants; see dir_search::pass_over_files.
+using file_wanted = bool (*)(std::string_view name);
+
 // One open directory search. Entries come "." and ".." first (except in the
 // root of a drive: the directory its letter maps to, searched through a path
 // on that drive), then the others in byte order of their names. An entry
@@ -88,6 +91,15 @@ class dir_search {
     return std::move(found.value());
   }
 
+  // Tells the search, before its first find_next, that its caller wants
+  // only those files whose names `wanted` accepts, and of each directory
+  // only that it is one. A search may then pass over the other files and
+  // leave the read-only bit out of a directory's attributes wherever that
+  // spares it a look at them (a status call per entry, on some hosts). Each
+  // wanted file and each directory is still returned as before, and the
+  // names passed over for a backslash or a control byte are still counted.
+  void pass_over_files(file_wanted wanted) { wanted_ = wanted; }
+
   // Identity of the directory searched, so a walk can notice that it has come
   // back to a directory it is already in (a link loop).
   virtual std::pair<uint64_t, uint64_t> directory_id() const = 0;
@@ -97,6 +109,9 @@ class dir_search {
   // pattern and mask would have returned, so that a walk can say what it
   // left out. "." and ".." are never counted.
   virtual uint64_t unreportable_names() const = 0;
+
+ protected:
+  file_wanted wanted_ = nullptr;  // every file, when not set
 };
 
 // A file being written; see file_system::create.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,53 @@ TEST_P(FileSystemContract, SearchesApplyOrderMaskPatternAndCase) {
   };
   for (const search_case& c : cases) {
     EXPECT_EQ(list(*fs_, c.text, c.mask), c.expected) << c.what << ": " << c.text;
+  }
+}
+
+// Names holding ".mp3" in any letter case: the files a walk wants.
+bool holds_mp3(std::string_view name) {
+  for (size_t i = 0; i + 4 <= name.size(); ++i) {
+    if (name[i] == '.' && (name[i + 1] | 0x20) == 'm' && (name[i + 2] | 0x20) == 'p' &&
+        name[i + 3] == '3') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The entries of a search as "name attrib size" lines, each file and folder
+// once, told which files are wanted or not.
+std::set<std::string> entries(file_system& fs, const std::string& text, file_wanted wanted) {
+  int error = 0;
+  std::unique_ptr<dir_search> search = fs.find_first(text, 0x37, error);
+  std::set<std::string> out;
+  if (!search) return {std::string("error ") + std::strerror(error)};
+  if (wanted) search->pass_over_files(wanted);
+  dir_entry entry;
+  while (search->find_next(entry)) {
+    // A folder's read-only bit may be left out once files are passed over.
+    const uint8_t attrib =
+        entry.attrib & attr_directory ? entry.attrib & ~attr_readonly : entry.attrib;
+    out.insert(entry.name + " " + std::to_string(attrib) + " " + std::to_string(entry.size));
+  }
+  return out;
+}
+
+// A search told which files its caller wants returns each of them and each
+// folder as it would have, and nothing it would not have; the others it may
+// pass over.
+TEST_P(FileSystemContract, SearchToldWhichFilesAreWantedReturnsThemAndEveryFolder) {
+  for (const char* dir : {"X:\\MP3\\*.*", "X:\\*.*", "X:\\MP3\\Sub\\*.*"}) {
+    const std::set<std::string> all = entries(*fs_, dir, nullptr);
+    const std::set<std::string> told = entries(*fs_, dir, holds_mp3);
+    for (const std::string& e : all) {
+      const std::string name = e.substr(0, e.find(' '));
+      const bool folder = std::stoi(e.substr(name.size() + 1)) & attr_directory;
+      if (folder || holds_mp3(name)) {
+        EXPECT_TRUE(told.count(e)) << e << " in " << dir;
+      }
+    }
+    for (const std::string& e : told) EXPECT_TRUE(all.count(e)) << e << " in " << dir;
   }
 }
 

@@ -272,7 +272,10 @@ class posix_search final : public dir_search {
     looked_at_.reserve(order_.size());
     for (uint32_t at : order_) {
       struct stat st;
-      if (look_at(names_.data() + at, st)) {
+      const auto kind = static_cast<listed_kind>(names_[at - 1]);
+      if (passes_over(kind, names_.data() + at) || listed_directory_will_do(kind)) {
+        looked_at_.push_back({0, 0, 0});  // fill needs no look at it
+      } else if (look_at(names_.data() + at, st)) {
         looked_at_.push_back({0, st.st_mode, st.st_size});
       } else {
         looked_at_.push_back({errno, 0, 0});
@@ -392,6 +395,7 @@ class posix_search final : public dir_search {
         ++unreportable_;
         return;
       }
+      if (passes_over(kind, name)) return;
       if (names_.size() > none - view.size() - 2) {
         fits = false;
         return;
@@ -428,11 +432,33 @@ class posix_search final : public dir_search {
     return at != none && static_cast<listed_kind>(base[at - 1]) == listed_kind::directory;
   }
 
+  // A file the caller does not want, as its listing shows: it is passed over
+  // without a look.
+  bool passes_over(listed_kind kind, const char* name) const {
+    return wanted_ && kind == listed_kind::file && !wanted_(name);
+  }
+
+  // A directory, as its listing shows, for a caller that wants nothing of it
+  // but that: no look is needed.
+  bool listed_directory_will_do(listed_kind kind) const {
+    return wanted_ && kind == listed_kind::directory;
+  }
+
   // One status call, following links; a name that has gone, or whose link
   // leads nowhere or nowhere we may look, is passed over. Any other failure
   // ends the search with its error.
   bool fill(size_t position, dir_entry& entry) {
     const char* name = names_.data() + order_[position];
+    const auto kind = static_cast<listed_kind>(names_[order_[position] - 1]);
+    if (passes_over(kind, name)) return false;
+    if (listed_directory_will_do(kind)) {
+      const uint8_t attrib = attr_directory | (name[0] == '.' ? attr_hidden : 0);
+      if (!mask_admits(attrib, mask_)) return false;
+      entry.name = name;
+      entry.attrib = attrib;
+      entry.size = 0;
+      return true;
+    }
     struct stat st;
     int failed = 0;
     if (fd_) {
@@ -443,8 +469,7 @@ class posix_search final : public dir_search {
       st.st_mode = l.mode;
       st.st_size = l.size;
     }
-    const bool listed_as_directory =
-        static_cast<listed_kind>(names_[order_[position] - 1]) == listed_kind::directory;
+    const bool listed_as_directory = kind == listed_kind::directory;
     if ((failed == ENOENT || failed == ENOTDIR) && listed_as_directory) {
       // A folder the listing showed, gone before its look: it is returned as
       // the folder it was, so that a walk finds it gone when it opens it and

@@ -111,5 +111,53 @@ TEST(PosixSearchLimits, SearchWithoutDescriptorKeepsToItsOwnFolder) {
             0);
 }
 
+bool ends_in_mp3(std::string_view name) { return name.ends_with(".mp3"); }
+
+// The entries of D:\music as "name attrib size" words, for a caller that
+// wants only the files ending in ".mp3".
+std::string wanted_entries(file_system& fs) {
+  int error = 0;
+  auto search = fs.find_first("D:\\music\\*.*", 0x31, error);
+  if (!search) return "error " + std::to_string(error);
+  search->pass_over_files(ends_in_mp3);
+  std::string out;
+  dir_entry entry;
+  while (search->find_next(entry)) {
+    out += entry.name + " " + std::to_string(entry.attrib) + " " + std::to_string(entry.size) + " ";
+  }
+  return out;
+}
+
+// Told which files its caller wants, a search passes over the other regular
+// files unseen, but still looks at links, whatever their names, to learn what
+// they lead to; folders come with the directory bit alone. The same with a
+// descriptor and without one, when the looks are made before it goes.
+TEST(PosixSearchLimits, SearchToldWhichFilesAreWantedLooksOnlyAtThemAndAtLinks) {
+  testing::temp_dir dir;
+  for (const char* made : {"/music", "/music/sub"}) {
+    ASSERT_EQ(::mkdir((dir.path() + made).c_str(), 0555), 0);
+    ASSERT_EQ(::chmod((dir.path() + made).c_str(), 0755), 0);
+  }
+  testing::write_file(dir / "music/a.mp3", "abc");
+  testing::write_file(dir / "music/b.txt", "x");
+  ASSERT_EQ(::symlink("sub", (dir.path() + "/music/link-to-sub").c_str()), 0);
+  ASSERT_EQ(::symlink("a.mp3", (dir.path() + "/music/song-link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", (dir.path() + "/music/dangling.mp3").c_str()), 0);
+  ASSERT_EQ(::chmod((dir.path() + "/music/sub").c_str(), 0555), 0);
+
+  const std::string expected =
+      ". 16 0 .. 16 0 a.mp3 32 3 link-to-sub 17 0 song-link.txt 32 3 sub 16 0 ";
+  const std::string root = dir.path();
+  drive_map map;
+  map.root_of = [root](char) { return std::optional<std::string>(root); };
+  map.working_directory = root;
+  EXPECT_EQ(wanted_entries(*make_posix_file_system(map)), expected);
+  // With 17 descriptors no search has one to spare once its names are read.
+  EXPECT_EQ(in_child_with_descriptors(
+                17, root,
+                [&expected](file_system& fs) { return wanted_entries(fs) == expected ? 0 : 3; }),
+            0);
+}
+
 }  // namespace
 }  // namespace catlog
