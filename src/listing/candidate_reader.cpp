@@ -104,34 +104,40 @@ bool candidate_reader::next_piece(std::string_view& line) {
 
 bool candidate_reader::find_candidate() {
   char* const base = buffer_.get();
-  const char* const from = base + begin_;
+  const char* from = base + begin_;
   const char* const end = base + lines_end_;
-  const char* at =
-      filter_.kind() == line_filter::rule::every_line ? from : filter_.next_event(from, end);
-  if (at == end) {
-    begin_ = lines_end_;
-    return false;
-  }
-  const char* const start = line_start(from, at);
-  // There is one: the lines end after an LF.
-  char* const lf = static_cast<char*>(std::memchr(base + (at - base), '\n', end - at));
-  // Most lines hold only printable ASCII, which the block scan tells at once.
-  const char* const odd = line_filter::next_odd_byte(start, lf);
-  line_ascii_ = odd == lf;
-  if (!line_ascii_ && !plain_bytes(odd, lf)) {
-    begin_ = start - base;
-    hand_over(false, 0);
+  for (;;) {
+    const char* at =
+        filter_.kind() == line_filter::rule::every_line ? from : filter_.next_event(from, end);
+    if (at == end) {
+      begin_ = lines_end_;
+      return false;
+    }
+    const char* const start = line_start(from, at);
+    // There is one: the lines end after an LF.
+    char* const lf = static_cast<char*>(std::memchr(base + (at - base), '\n', end - at));
+    // Most lines hold only printable ASCII, which the block scan tells at once.
+    const char* const odd = line_filter::next_odd_byte(start, lf);
+    line_ascii_ = odd == lf;
+    if (!line_ascii_ && !plain_bytes(odd, lf)) {
+      begin_ = start - base;
+      hand_over(false, 0);
+      return true;
+    }
+    if (!line_ascii_ && !filter_.admits_non_ascii(start, lf)) {
+      from = lf + 1;
+      continue;
+    }
+    text_end_ = lf + 1 - base;
+    if (lf > start && lf[-1] == cr) {
+      // The line is used up here, so its CR can become the LF it reads as.
+      lf[-1] = '\n';
+      --text_end_;
+    }
+    piece_ = start - base;
+    begin_ = lf + 1 - base;
     return true;
   }
-  text_end_ = lf + 1 - base;
-  if (lf > start && lf[-1] == cr) {
-    // The line is used up here, so its CR can become the LF it reads as.
-    lf[-1] = '\n';
-    --text_end_;
-  }
-  piece_ = start - base;
-  begin_ = lf + 1 - base;
-  return true;
 }
 
 void candidate_reader::fill() {
