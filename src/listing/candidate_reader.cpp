@@ -7,6 +7,10 @@
 
 #include "platform/ascii.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace catlog {
 
 namespace {
@@ -16,13 +20,33 @@ constexpr char ctrl_z = 26;
 
 // Whether decoding leaves the line [start, lf) and its LF as they are but for
 // a CR just before the LF: no NUL, no byte 26, and every CR before an LF.
-bool plain_bytes(const char* start, const char* lf) {
+bool plain_bytes_from(const char* start, const char* lf) {
   for (const char* p = start; p < lf; ++p) {
     const char b = *p;
     if (b == '\0' || b == ctrl_z || (b == cr && p[1] != '\n')) return false;
   }
   return true;
 }
+
+#if defined(__SSE2__)
+// The same, 16 bytes a step: a line beyond ASCII is checked whole. It reads
+// up to 16 bytes past `lf`, which the buffer's padding allows.
+bool plain_bytes(const char* start, const char* lf) {
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i end_of_text = _mm_set1_epi8(ctrl_z);
+  const __m128i cr_byte = _mm_set1_epi8(cr);
+  for (const char* p = start; p < lf; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i odd =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, end_of_text)),
+                     _mm_cmpeq_epi8(v, cr_byte));
+    if (_mm_movemask_epi8(odd) != 0 && !plain_bytes_from(p, std::min(p + 16, lf))) return false;
+  }
+  return true;
+}
+#else
+bool plain_bytes(const char* start, const char* lf) { return plain_bytes_from(start, lf); }
+#endif
 
 // The start of the line that holds `at`: after the last LF in [from, at), or
 // `from`. Eight bytes a step, as lines are passed over by the million.
@@ -104,34 +128,40 @@ bool candidate_reader::next_piece(std::string_view& line) {
 
 bool candidate_reader::find_candidate() {
   char* const base = buffer_.get();
-  const char* const from = base + begin_;
+  const char* from = base + begin_;
   const char* const end = base + lines_end_;
-  const char* at =
-      filter_.kind() == line_filter::rule::every_line ? from : filter_.next_event(from, end);
-  if (at == end) {
-    begin_ = lines_end_;
-    return false;
-  }
-  const char* const start = line_start(from, at);
-  // There is one: the lines end after an LF.
-  char* const lf = static_cast<char*>(std::memchr(base + (at - base), '\n', end - at));
-  // Most lines hold only printable ASCII, which the block scan tells at once.
-  const char* const odd = line_filter::next_odd_byte(start, lf);
-  line_ascii_ = odd == lf;
-  if (!line_ascii_ && !plain_bytes(odd, lf)) {
-    begin_ = start - base;
-    hand_over(false, 0);
+  for (;;) {
+    const char* at =
+        filter_.kind() == line_filter::rule::every_line ? from : filter_.next_event(from, end);
+    if (at == end) {
+      begin_ = lines_end_;
+      return false;
+    }
+    const char* const start = line_start(from, at);
+    // There is one: the lines end after an LF.
+    char* const lf = static_cast<char*>(std::memchr(base + (at - base), '\n', end - at));
+    // Most lines hold only printable ASCII, which the block scan tells at once.
+    const char* const odd = line_filter::next_odd_byte(start, lf);
+    line_ascii_ = odd == lf;
+    if (!line_ascii_ && !plain_bytes(odd, lf)) {
+      begin_ = start - base;
+      hand_over(false, 0);
+      return true;
+    }
+    if (!line_ascii_ && !filter_.admits_non_ascii(start, lf)) {
+      from = lf + 1;
+      continue;
+    }
+    text_end_ = lf + 1 - base;
+    if (lf > start && lf[-1] == cr) {
+      // The line is used up here, so its CR can become the LF it reads as.
+      lf[-1] = '\n';
+      --text_end_;
+    }
+    piece_ = start - base;
+    begin_ = lf + 1 - base;
     return true;
   }
-  text_end_ = lf + 1 - base;
-  if (lf > start && lf[-1] == cr) {
-    // The line is used up here, so its CR can become the LF it reads as.
-    lf[-1] = '\n';
-    --text_end_;
-  }
-  piece_ = start - base;
-  begin_ = lf + 1 - base;
-  return true;
 }
 
 void candidate_reader::fill() {

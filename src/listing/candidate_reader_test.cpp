@@ -174,6 +174,74 @@ TEST(CandidateReader, PassesOverLinesWithoutTheNeedle) {
   EXPECT_EQ(pieces_of(reader), (std::vector<piece>{{"the beatles.mp3  300 bytes\n", true}}));
 }
 
+// Lines beyond ASCII are passed over when they hold no code point that could
+// make a character the pattern's rarest literal matches, and kept whenever
+// they could match: by a letter with accents, composed or not, by a sign
+// that folds to a letter, by a mark that joins a letter before it.
+TEST(CandidateReader, PassesOverLinesBeyondAsciiThatCannotMatch) {
+  struct keep_case {
+    const char* pattern;
+    const char* line;
+    bool kept;
+  };
+  const keep_case cases[] = {
+      {"*bjork*", "Bj\u00f6rk", true},
+      {"*bjork*", "Bjo\u0308rk", true},
+      {"*bjork*", "\u0134\u00e9", true},  // Ĵ: j with a circumflex
+      {"*bjork*", "j\u0301", true},
+      {"*bjork*", "Sigur R\u00f3s", false},
+      {"*bjork*", "\u0411\u044c\u043e\u0440\u043a", false},  // Cyrillic, no j
+      {"*\u00e9t\u00e9*", "\u00e9t\u00e9", true},
+      {"*\u00e9t\u00e9*", "\u00c9T\u00c9", true},
+      {"*\u00e9t\u00e9*", "e\u0301te\u0301", true},
+      {"*\u00e9t\u00e9*", "e\u0341te\u0341", true},  // an old form of the acute
+      {"*\u00e9t\u00e9*", "caf\u00e9", true},
+      {"*\u00e9t\u00e9*", "\u00e1t\u00e1", false},  // the acute of another letter
+      {"*\u00e9t\u00e9*", "\u03ac\u03ad", false},   // Greek with tonos: α and ε
+      {"*\u00e9t\u00e9*", "ete \u00f6", false},
+      {"*e\u0301t\u00e9*", "\u00e9t\u00e9", true},  // the pattern decomposed
+      {"*k*", "\u212a", true},                      // the Kelvin sign
+      {"*k*", "\u0137", true},                      // ķ
+      {"*k*", "\u00f6", false},
+      {"*\u00f8*", "\u01fe", true},  // Ǿ: Ø with an acute
+      {"*\u00f8*", "o \u00f6", false},
+      {"*\u00f6\u0331*", "o\u0331\u0308", true},  // marks in another order
+      {"*\u00f6\u0331*", "\u00f6", false},
+      {"*\u00f6\u0331*", "\u022b", false},  // ȫ: o, diaeresis and macron
+      {"*i*", "\u0130", true},              // İ decomposes to I and a dot
+      {"*\uac01*", "\uac00\u11a8", true},   // 가 and a final consonant compose to 각
+      {"*\uac01*", "\uac00", false},
+      {"*\xff"
+       "j*",
+       "\xff\u0135", true},
+      {"*\xff"
+       "j*",
+       "\xff\u00f6", false},
+      // No rule: no literal, only an invalid byte, or a letter every entry holds.
+      {"*?*", "\u00f6", true},
+      {"*\xff*", "\u00f6", true},
+      {"*beatles*", "\u00f6", false},  // no l
+      {"*beatles*", "Beatles \u00f6", true},
+      {"*bytes*", "\u00f6", true},
+      {"*\n", "\u00f6", true},
+  };
+  for (const keep_case& c : cases) {
+    const std::string list = std::string("head\r\n") + c.line + "\r\ntail\r\n";
+    const line_filter filter(c.pattern);
+    auto source = make_memory_source(list);
+    candidate_reader reader(*source, filter);
+    const std::vector<piece> pieces = pieces_of(reader);
+    const bool kept = std::any_of(pieces.begin(), pieces.end(), [&](const piece& p) {
+      return p.text == c.line + std::string("\n");
+    });
+    EXPECT_EQ(kept, c.kept) << c.pattern << " on " << c.line;
+    // The table itself: a line that matches is one to keep.
+    if (wildcard(c.pattern).matches(c.line + std::string("\n"))) {
+      EXPECT_TRUE(c.kept) << c.pattern << " matches " << c.line;
+    }
+  }
+}
+
 // A read that fails ends the reading as it ends the line reader's: whole
 // lines read before it are still yielded, the unfinished one is not.
 TEST(CandidateReader, StopsAtAFailedReadAsTheLineReaderDoes) {

@@ -51,7 +51,7 @@ probe_choice choose_probes(const std::string& run) {
 
 }  // namespace
 
-line_filter::line_filter(std::string_view pattern) {
+line_filter::line_filter(std::string_view pattern) : non_ascii_(pattern) {
   std::vector<std::string> runs(1);
   for (const match_char& c : split_match_chars(pattern, true)) {
     const int key = c.kind == match_kind::literal ? ascii_key(c) : -2;

@@ -10,8 +10,9 @@
 // printable ASCII can match only if it holds, as bytes and without regard to
 // ASCII letter case, each run of such pattern characters that no wildcard
 // interrupts; the filter asks for one of those runs, the needle. A line with
-// any other byte (beyond ASCII, where "e" may match "é" and "k" the Kelvin
-// sign; a control character) is always one to look at.
+// a byte beyond ASCII, where "e" may match "é" and "k" the Kelvin sign, must
+// hold what non_ascii_rule.h asks for instead; one with a control character
+// is always one to look at.
 //
 // The needle never holds CR or LF: in the list file a line end is CR LF,
 // which the line reader reads as LF, so a needle across it would be missed.
@@ -19,6 +20,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "listing/non_ascii_rule.h"
 
 namespace catlog {
 
@@ -46,6 +49,13 @@ class line_filter {
   // next_event takes them, or `end`; it reads as far past `end`.
   static const char* next_odd_byte(const char* from, const char* end);
 
+  // Whether the line [from, end), which holds a byte beyond ASCII, may
+  // match; it reads as far past `end` as next_event.
+  bool admits_non_ascii(const char* from, const char* end) const {
+    return non_ascii_.admits(from, end);
+  }
+  const non_ascii_rule& non_ascii() const { return non_ascii_; }
+
   // How many bytes past the end of the text next_event may read.
   static constexpr size_t padding = 64;
   // The longest needle: a longer run is cut to it.
@@ -55,6 +65,7 @@ class line_filter {
   bool needle_at(const char* at) const;
 
   rule kind_ = rule::every_line;
+  non_ascii_rule non_ascii_;
   std::string needle_;
   // The two needle bytes looked for first, as offsets into it, and the bit
   // that makes a letter lower case (0 for other bytes).

@@ -14,6 +14,15 @@ namespace catlog {
 inline constexpr std::string_view list_bytes_by_frequency =
     " ESTARONBHYG0123456789#ILDCUMFPW.-VK_()',&JXQZ";
 
+// The bytes at the head of that order: every entry line holds them, or as
+// good as every one (a size need not hold every digit).
+inline constexpr std::string_view list_bytes_in_every_entry = " ESTARONBHYG0123456789#";
+static_assert(list_bytes_by_frequency.starts_with(list_bytes_in_every_entry));
+
+inline bool in_every_list_entry(char upper) {
+  return list_bytes_in_every_entry.find(upper) != std::string_view::npos;
+}
+
 // Larger for a more common byte, 0 for one rarer than every byte named;
 // letters in upper case.
 inline size_t list_byte_commonness(char upper) {

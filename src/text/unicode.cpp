@@ -13,6 +13,8 @@ namespace catlog {
 namespace {
 
 constexpr char32_t capital_i_with_dot = 0x130;
+constexpr char32_t hangul_first = 0xAC00;
+constexpr char32_t hangul_count = 11172;
 
 const utf8proc_uint8_t* bytes(std::string_view text) {
   return reinterpret_cast<const utf8proc_uint8_t*>(text.data());
@@ -167,6 +169,43 @@ std::string to_utf8(std::u32string_view text) {
   out.reserve(text.size());
   for (const char32_t c : text) append_utf8(out, c);
   return out;
+}
+
+code_point_nfd decompose_code_point(char32_t c) {
+  code_point_nfd out{};
+  utf8proc_int32_t code[max_decomposition];
+  int boundclass = 0;
+  const utf8proc_ssize_t n = utf8proc_decompose_char(
+      static_cast<utf8proc_int32_t>(c), code, max_decomposition, UTF8PROC_DECOMPOSE, &boundclass);
+  if (n < 1 || static_cast<size_t>(n) > max_decomposition) {
+    out.code[0] = c;
+    out.size = 1;
+    return out;
+  }
+  for (utf8proc_ssize_t i = 0; i < n; ++i) out.code[i] = static_cast<char32_t>(code[i]);
+  out.size = static_cast<uint8_t>(n);
+  return out;
+}
+
+const std::vector<mapped_code_point>& mapped_code_points() {
+  static const std::vector<mapped_code_point> mapped = [] {
+    std::vector<mapped_code_point> out;
+    for (char32_t c = 0; c < mapped_limit; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      // The tables say cheaply which code points might have a folding or a
+      // decomposition; Hangul syllables decompose by arithmetic instead.
+      const bool hangul = c >= hangul_first && c < hangul_first + hangul_count;
+      const utf8proc_property_t* p = utf8proc_get_property(static_cast<utf8proc_int32_t>(c));
+      if (c >= 0x80 && !hangul && p->casefold_seqindex == UINT16_MAX &&
+          p->decomp_seqindex == UINT16_MAX) {
+        continue;
+      }
+      const mapped_code_point m{c, simple_fold(c), decompose_code_point(c)};
+      if (m.folded != c || m.nfd.size > 1 || m.nfd.code[0] != c) out.push_back(m);
+    }
+    return out;
+  }();
+  return mapped;
 }
 
 const char* unicode_version() { return utf8proc_unicode_version(); }

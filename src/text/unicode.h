@@ -12,8 +12,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace catlog {
+
+// The most code points one code point decomposes to (U+1F82 to four).
+inline constexpr size_t max_decomposition = 4;
+// Above every code point that folds to another or decomposes.
+inline constexpr char32_t mapped_limit = 0x30000;
 
 // One character of a text.
 struct text_char {
@@ -69,6 +75,24 @@ std::u32string to_nfd(std::string_view text);
 // The UTF-8 text of the code points `text`, which must be valid ones (as
 // to_nfc and to_nfd give them).
 std::string to_utf8(std::u32string_view text);
+
+// The full canonical decomposition of one code point: the code points of its
+// NFD, in order, or the code point itself when it has none.
+struct code_point_nfd {
+  char32_t code[max_decomposition];
+  uint8_t size;
+};
+code_point_nfd decompose_code_point(char32_t c);
+
+// Every code point that simple_fold changes or that has a canonical
+// decomposition, in ascending order, with both. All of them lie below
+// mapped_limit, so that finding them takes a pass over that range alone.
+struct mapped_code_point {
+  char32_t code;
+  char32_t folded;
+  code_point_nfd nfd;
+};
+const std::vector<mapped_code_point>& mapped_code_points();
 
 // The Unicode version of the tables, such as "15.0.0".
 const char* unicode_version();
