@@ -1,7 +1,8 @@
 /* The floor of a catalogue: the tree walked on THREADS threads that only read
- * directories and make one status call (fstatat) per entry that is not a
- * directory, as a walk that needs every song's size must at least do. The
- * threads share one stack of directories still to read.
+ * directories and make one status call (fstatat) per song (a name holding
+ * ".mp3" in any letter case) and per entry whose type the listing does not
+ * tell, as a walk that needs every song's size must at least do. The threads
+ * share one stack of directories still to read.
  *
  *     floor_walk THREADS ROOT
  */
@@ -38,7 +39,8 @@ static void read_directory(const char* path) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
     ++seen;
     int is_dir = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN || !is_dir) {
+    int known = e->d_type == DT_DIR || e->d_type == DT_REG;
+    if (!known || (!is_dir && strcasestr(e->d_name, ".mp3") != NULL)) {
       struct stat st;
       if (fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) is_dir = S_ISDIR(st.st_mode);
     }
