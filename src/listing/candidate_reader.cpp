@@ -116,7 +116,13 @@ bool candidate_reader::find_candidate() {
   // There is one: the lines end after an LF.
   char* const lf = static_cast<char*>(std::memchr(base + (at - base), '\n', end - at));
   // Most lines hold only printable ASCII, which the block scan tells at once.
-  const char* const odd = line_filter::next_odd_byte(start, lf);
+  // It runs on past the line, so that the lines up to the next odd byte
+  // need no scan of their own when the filter takes many of them.
+  if (!odd_known_ || base + odd_ < start) {
+    odd_ = line_filter::next_odd_byte(start, end) - base;
+    odd_known_ = true;
+  }
+  const char* const odd = std::min<const char*>(base + odd_, lf);
   line_ascii_ = odd == lf;
   if (!line_ascii_ && !plain_bytes(odd, lf)) {
     begin_ = start - base;
@@ -149,6 +155,7 @@ void candidate_reader::fill() {
   }
   std::memmove(buffer_.get(), buffer_.get() + begin_, tail);
   begin_ = lines_end_ = piece_ = text_end_ = 0;
+  odd_known_ = false;
   end_ = tail;
   int error = 0;
   const ptrdiff_t n = source_.read(buffer_.get() + end_, chunk_size_, error);
