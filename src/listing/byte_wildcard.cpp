@@ -425,28 +425,9 @@ bool byte_wildcard::matches(std::string_view text) const {
   return static_cast<size_t>(stop - pos) >= final_skip_;
 }
 
-// The copies of a core, each at its first place: once a copy is at a place
-// that starts a run of places in a row, the next copy's first place is
-// `size + repeat_skip` further on for as long as the run lasts.
 const char* byte_wildcard::match_repeats(const core& c, const char* pos, const char* stop) const {
   piece_places places(piece_bytes_.data() + c.bytes_at, c.bytes_count, c.size, pos, stop);
-  const size_t step = c.size + c.repeat_skip;
-  size_t skip = c.skip;
-  for (size_t left = c.repeats; left > 0;) {
-    if (static_cast<size_t>(stop - pos) < skip + c.size) return nullptr;
-    const char* at = places.next_place(pos + skip);
-    if (!at) return nullptr;
-    size_t taken = 1;
-    if (left > 1) {
-      const size_t run = static_cast<size_t>(places.next_gap(at + 1) - at);
-      // Most runs are too short for a second copy: no division for them.
-      if (run > step) taken = std::min(left, (run - 1) / step + 1);
-    }
-    pos = at + (taken - 1) * step + c.size;
-    left -= taken;
-    skip = c.repeat_skip;
-  }
-  return pos;
+  return places.place_copies(pos, c.repeats, c.skip, c.repeat_skip);
 }
 
 // "*a*b?*c*...": one pass over the text that takes each next letter as it

@@ -11,9 +11,10 @@ namespace catlog {
 
 namespace {
 
-// The longest piece a word is worked out for: a word near the end of the
-// text is worked out on a copy of 64 places and the bytes after them.
-constexpr size_t max_piece = 16;
+constexpr uint64_t all_places = ~uint64_t{0};
+// The longest step for which a word's close places are looked for, a shift
+// for each position of the step.
+constexpr size_t max_close_step = 8;
 
 bool holds(char c, piece_byte byte) {
   return (static_cast<unsigned char>(c) | byte.fold) == byte.lower;
@@ -30,38 +31,7 @@ piece_places::piece_places(const piece_byte* bytes, size_t count, size_t size, c
       limit_(limit),
       places_(limit - from >= static_cast<ptrdiff_t>(size) ? limit - from - size + 1 : 0) {}
 
-#if defined(__SSE2__)
-
-uint64_t piece_places::compute_word(const char* base, size_t places) const {
-  // Sixteen places a compare; only the last word of a text, whose loads
-  // would run past its end, is copied first.
-  alignas(16) char copy[64 + 2 * max_piece];
-  uint64_t bits = all_places;
-  if (places < 64) {
-    std::memset(copy, 0, sizeof copy);
-    std::memcpy(copy, base, limit_ - base);
-    base = copy;
-    bits = (uint64_t{1} << places) - 1;
-  }
-  for (size_t k = 0; k < count_ && bits != 0; ++k) {
-    const __m128i fold = _mm_set1_epi8(static_cast<char>(bytes_[k].fold));
-    const __m128i want = _mm_set1_epi8(static_cast<char>(bytes_[k].lower));
-    const char* at = base + bytes_[k].offset;
-    uint64_t hold = 0;
-    for (int block = 0; block < 4; ++block) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * block));
-      const uint32_t eq =
-          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, fold), want)));
-      hold |= static_cast<uint64_t>(eq) << (16 * block);
-    }
-    bits &= hold;
-  }
-  return bits;
-}
-
-#else
-
-uint64_t piece_places::compute_word(const char* base, size_t places) const {
+uint64_t piece_places::compute_word_plainly(const char* base, size_t places) const {
   uint64_t bits = 0;
   for (size_t i = 0; i < places; ++i) {
     size_t k = 0;
@@ -71,7 +41,108 @@ uint64_t piece_places::compute_word(const char* base, size_t places) const {
   return bits;
 }
 
+#if defined(__SSE2__)
+
+uint64_t piece_places::compute_word(const char* base, size_t places) const {
+  if (limit_ - from_ < 16) return compute_word_plainly(base, places);
+  // Sixteen places a compare. A load that would run past the end of the
+  // text is made from the last 16 bytes instead, and its bits moved down to
+  // the places they stand for.
+  const char* const last_load = limit_ - 16;
+  const int blocks = static_cast<int>((places + 15) / 16);
+  uint64_t bits = places == 64 ? all_places : (uint64_t{1} << places) - 1;
+  for (size_t k = 0; k < count_ && bits != 0; ++k) {
+    const __m128i fold = _mm_set1_epi8(static_cast<char>(bytes_[k].fold));
+    const __m128i want = _mm_set1_epi8(static_cast<char>(bytes_[k].lower));
+    uint64_t hold = 0;
+    for (int block = 0; block < blocks; ++block) {
+      const char* at = base + 16 * block + bytes_[k].offset;
+      const int shift = at > last_load ? static_cast<int>(at - last_load) : 0;
+      if (shift >= 16) break;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - shift));
+      const uint32_t eq =
+          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, fold), want)));
+      hold |= static_cast<uint64_t>(eq >> shift) << (16 * block);
+    }
+    bits &= hold;
+  }
+  return bits;
+}
+
+#else
+
+uint64_t piece_places::compute_word(const char* base, size_t places) const {
+  return compute_word_plainly(base, places);
+}
+
 #endif
+
+uint64_t piece_places::word(size_t w) {
+  if (w != cached_) {
+    cached_ = w;
+    cached_word_ = compute_word(from_ + 64 * w, std::min<size_t>(64, places_ - 64 * w));
+  }
+  return cached_word_;
+}
+
+size_t piece_places::next_gap(size_t i) {
+  if (i >= places_) return places_;
+  size_t w = i / 64;
+  // Past the last place every bit is clear, so the last word always ends
+  // the search.
+  uint64_t gaps = ~word(w) & (all_places << (i % 64));
+  while (gaps == 0) {
+    if (64 * ++w >= places_) return places_;
+    gaps = ~word(w);
+  }
+  return std::min<size_t>(64 * w + __builtin_ctzll(gaps), places_);
+}
+
+// Each copy takes the first place at least `step` (its size and the skip)
+// after the one before. Two shortcuts keep the cost per word rather than
+// per copy: places with no other place less than `step` after them are each
+// the next copy's place, so a word's places up to the first that has a
+// close neighbour are all taken at once; and through a run of places in a
+// row the copies follow `step` apart.
+const char* piece_places::place_copies(const char* pos, size_t copies, size_t first_skip,
+                                       size_t skip) {
+  const size_t step = size_ + skip;
+  // The places whose next `step - 1` positions may lie in the next word
+  // count as having a close neighbour.
+  const uint64_t at_word_end = step > 1 && step <= 64 ? all_places << (65 - step) : 0;
+  size_t need = static_cast<size_t>(pos - from_) + first_skip;
+  for (;;) {
+    if (need >= places_) return nullptr;
+    const size_t w = need / 64;
+    const uint64_t bits = word(w) & (all_places << (need % 64));
+    if (bits == 0) {
+      need = 64 * (w + 1);
+      continue;
+    }
+    uint64_t taken = bits & (~bits + 1);
+    if (step <= max_close_step) {
+      uint64_t close_after = 0;
+      for (size_t d = 1; d < step; ++d) close_after |= bits >> d;
+      const uint64_t close = bits & (close_after | at_word_end);
+      taken = close == 0 ? bits : bits & (((close & (~close + 1)) << 1) - 1);
+    }
+    const size_t n = static_cast<size_t>(__builtin_popcountll(taken));
+    if (n >= copies) {
+      for (; copies > 1; --copies) taken &= taken - 1;
+      return from_ + 64 * w + __builtin_ctzll(taken) + size_;
+    }
+    copies -= n;
+    size_t last = 64 * w + 63 - __builtin_clzll(taken);
+    const size_t run = next_gap(last + 1) - last;
+    if (run > step) {
+      const size_t more = std::min(copies, (run - 1) / step);
+      copies -= more;
+      last += more * step;
+      if (copies == 0) return from_ + last + size_;
+    }
+    need = last + step;
+  }
+}
 
 const char* find_byte_run(const char* from, const char* limit, size_t length, piece_byte byte) {
   constexpr uint64_t ones = 0x0101010101010101u;

@@ -22,24 +22,27 @@ struct piece_byte {
 // The places of a piece of `size` characters in [from, limit): the positions
 // p with p + size <= limit where every literal byte of the piece holds. Its
 // other characters ("?") accept any byte. Reads no byte outside
-// [from, limit). The piece is at most 16 characters long. Places are worked out a word at a time as
-// they are asked for, and a question about a place before an earlier one costs a new word: callers
-// move forward.
+// [from, limit). Places are worked out a word of 64 at a time as they are
+// asked for.
 class piece_places {
  public:
   piece_places(const piece_byte* bytes, size_t count, size_t size, const char* from,
                const char* limit);
 
-  // The first place at or after `at` (not before `from`), or nullptr.
-  const char* next_place(const char* at);
-  // The first position at or after `at` (a place) that is no place; after
-  // the last place when every place from `at` on is one.
-  const char* next_gap(const char* at);
+  // Puts `copies` copies of the piece one after the other, each at its first
+  // place at least `skip` after the end of the copy before (the first at
+  // least `first_skip` after `pos`, which is not before `from`); returns the
+  // end of the last copy, or nullptr when they do not all fit. Linear in the
+  // text, whatever the number of copies.
+  const char* place_copies(const char* pos, size_t copies, size_t first_skip, size_t skip);
 
  private:
   // Bit i: from + 64 w + i is a place.
   uint64_t word(size_t w);
   uint64_t compute_word(const char* base, size_t places) const;
+  uint64_t compute_word_plainly(const char* base, size_t places) const;
+  // The first position at or after index i (from `from`) that is no place.
+  size_t next_gap(size_t i);
 
   const piece_byte* bytes_;
   size_t count_;
@@ -49,42 +52,7 @@ class piece_places {
   size_t places_;  // how many positions from `from` on could be places
   size_t cached_ = SIZE_MAX;
   uint64_t cached_word_ = 0;
-  static constexpr uint64_t all_places = ~uint64_t{0};
 };
-
-inline uint64_t piece_places::word(size_t w) {
-  if (w != cached_) {
-    cached_ = w;
-    cached_word_ = compute_word(from_ + 64 * w, std::min<size_t>(64, places_ - 64 * w));
-  }
-  return cached_word_;
-}
-
-inline const char* piece_places::next_place(const char* at) {
-  size_t i = static_cast<size_t>(at - from_);
-  if (i >= places_) return nullptr;
-  size_t w = i / 64;
-  uint64_t bits = word(w) & (all_places << (i % 64));
-  while (bits == 0) {
-    if (64 * ++w >= places_) return nullptr;
-    bits = word(w);
-  }
-  return from_ + 64 * w + __builtin_ctzll(bits);
-}
-
-inline const char* piece_places::next_gap(const char* at) {
-  size_t i = static_cast<size_t>(at - from_);
-  if (i >= places_) return from_ + places_;
-  size_t w = i / 64;
-  // Past the last place every bit is clear, so the last word always ends
-  // the search.
-  uint64_t gaps = ~word(w) & (all_places << (i % 64));
-  while (gaps == 0) {
-    if (64 * ++w >= places_) return from_ + places_;
-    gaps = ~word(w);
-  }
-  return from_ + std::min(64 * w + __builtin_ctzll(gaps), places_);
-}
 
 // The first position p in [from, limit - length] where `length` bytes in a
 // row each hold the byte (as for piece_byte), or nullptr. It looks at the
