@@ -107,9 +107,6 @@ size_t piece_places::next_gap(size_t i) {
 const char* piece_places::place_copies(const char* pos, size_t copies, size_t first_skip,
                                        size_t skip) {
   const size_t step = size_ + skip;
-  // The places whose next `step - 1` positions may lie in the next word
-  // count as having a close neighbour.
-  const uint64_t at_word_end = step > 1 && step <= 64 ? all_places << (65 - step) : 0;
   size_t need = static_cast<size_t>(pos - from_) + first_skip;
   for (;;) {
     if (need >= places_) return nullptr;
@@ -120,10 +117,12 @@ const char* piece_places::place_copies(const char* pos, size_t copies, size_t fi
       continue;
     }
     uint64_t taken = bits & (~bits + 1);
+    // A close neighbour in the next word matters only to the last place
+    // taken here, and the next copy is sought `step` after that one anyway.
     if (step <= max_close_step) {
       uint64_t close_after = 0;
       for (size_t d = 1; d < step; ++d) close_after |= bits >> d;
-      const uint64_t close = bits & (close_after | at_word_end);
+      const uint64_t close = bits & close_after;
       taken = close == 0 ? bits : bits & (((close & (~close + 1)) << 1) - 1);
     }
     const size_t n = static_cast<size_t>(__builtin_popcountll(taken));
