@@ -43,28 +43,55 @@ uint64_t piece_places::compute_word_plainly(const char* base, size_t places) con
 
 #if defined(__SSE2__)
 
+namespace {
+
+// Which of the 16 bytes from `at` hold `byte`, as bits. A load that would
+// run past `limit` is made from the last 16 bytes before it instead, and its
+// bits moved down to the bytes they stand for; bytes past `limit` hold
+// nothing. `limit` is at least 16 bytes after the text's start.
+uint32_t holding_16(const char* at, const char* limit, __m128i fold, __m128i want) {
+  const char* const last_load = limit - 16;
+  const int shift = at > last_load ? static_cast<int>(at - last_load) : 0;
+  if (shift >= 16) return 0;
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - shift));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, fold), want))) >>
+         shift;
+}
+
+bool same_byte(const piece_byte& a, const piece_byte& b) {
+  return a.lower == b.lower && a.fold == b.fold;
+}
+
+}  // namespace
+
+// Sixteen places a compare. Literals of one byte one after another ("  ",
+// "aa") share their compares: the second is the first's bits moved down.
 uint64_t piece_places::compute_word(const char* base, size_t places) const {
   if (limit_ - from_ < 16) return compute_word_plainly(base, places);
-  // Sixteen places a compare. A load that would run past the end of the
-  // text is made from the last 16 bytes instead, and its bits moved down to
-  // the places they stand for.
-  const char* const last_load = limit_ - 16;
   const int blocks = static_cast<int>((places + 15) / 16);
   uint64_t bits = places == 64 ? all_places : (uint64_t{1} << places) - 1;
-  for (size_t k = 0; k < count_ && bits != 0; ++k) {
-    const __m128i fold = _mm_set1_epi8(static_cast<char>(bytes_[k].fold));
-    const __m128i want = _mm_set1_epi8(static_cast<char>(bytes_[k].lower));
+  for (size_t k = 0; k < count_ && bits != 0;) {
+    const piece_byte& first = bytes_[k];
+    const __m128i fold = _mm_set1_epi8(static_cast<char>(first.fold));
+    const __m128i want = _mm_set1_epi8(static_cast<char>(first.lower));
+    const char* const origin = base + first.offset;
+    // A literal after this one takes its bits from further on.
+    const bool shared = k + 1 < count_ && same_byte(bytes_[k + 1], first);
     uint64_t hold = 0;
-    for (int block = 0; block < blocks; ++block) {
-      const char* at = base + 16 * block + bytes_[k].offset;
-      const int shift = at > last_load ? static_cast<int>(at - last_load) : 0;
-      if (shift >= 16) break;
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - shift));
-      const uint32_t eq =
-          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, fold), want)));
-      hold |= static_cast<uint64_t>(eq >> shift) << (16 * block);
+    for (int block = 0; block < (shared ? 4 : blocks); ++block) {
+      hold |= static_cast<uint64_t>(holding_16(origin + 16 * block, limit_, fold, want))
+              << (16 * block);
     }
     bits &= hold;
+    size_t j = k + 1;
+    if (shared) {
+      const uint64_t after = holding_16(origin + 64, limit_, fold, want);
+      for (; j < count_ && same_byte(bytes_[j], first); ++j) {
+        const size_t d = bytes_[j].offset - first.offset;
+        bits &= (hold >> d) | (after << (64 - d));
+      }
+    }
+    k = j;
   }
   return bits;
 }
@@ -125,7 +152,10 @@ const char* piece_places::place_copies(const char* pos, size_t copies, size_t fi
       const uint64_t close = bits & close_after;
       taken = close == 0 ? bits : bits & (((close & (~close + 1)) << 1) - 1);
     }
-    const size_t n = static_cast<size_t>(__builtin_popcountll(taken));
+    // Most words give one place; a count costs a call where the processor
+    // has no instruction for it.
+    const size_t n =
+        (taken & (taken - 1)) == 0 ? 1 : static_cast<size_t>(__builtin_popcountll(taken));
     if (n >= copies) {
       for (; copies > 1; --copies) taken &= taken - 1;
       return from_ + 64 * w + __builtin_ctzll(taken) + size_;

@@ -22,8 +22,8 @@ struct piece_byte {
 // The places of a piece of `size` characters in [from, limit): the positions
 // p with p + size <= limit where every literal byte of the piece holds. Its
 // other characters ("?") accept any byte. Reads no byte outside
-// [from, limit). Places are worked out a word of 64 at a time as they are
-// asked for.
+// [from, limit). A piece is at most 16 characters long. Places are worked out a word of 64 at a
+// time as they are asked for.
 class piece_places {
  public:
   piece_places(const piece_byte* bytes, size_t count, size_t size, const char* from,

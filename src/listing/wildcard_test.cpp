@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -258,6 +259,8 @@ TEST(Wildcard, MatchesCopiesOfOnePieceAndRunsOfOneByte) {
       {"* ?* ?* ?*", "x     ", false},
       {"*a?b*a?b*a?b*", "aab axxbazb", false},  // "?" inside the piece
       {"*a?b*a?b*a?b*", "aabaxbazb", true},
+      {"*  *  *  *  *  *  *  *  *", "x" + std::string(16, ' '), true},  // the last of 16 places
+      {"*  *  *  *  *  *  *  *  *", "x" + std::string(15, ' ') + "x", false},
       {blank_pairs_35 + "*", blanks70, true},  // across words of places
       {blank_pairs_35 + "  *", blanks70, false},
       {blank_pairs_35 + "*", blanks63, true},
@@ -288,16 +291,27 @@ TEST(Wildcard, AgreesWithTheDefinitionOnRepeatedPieces) {
   agreement answers;
   for (int round = 0; round < 20000; ++round) {
     std::string str;
-    const size_t text_size = rng() % 200;
-    while (str.size() < text_size)
-      str.append(rng() % 12 + 1, text_bytes[rng() % text_bytes.size()]);
+    std::string piece;
+    size_t copies = 0;
+    if (round % 4 == 3) {
+      // Copies of a piece of one byte against a run of that byte, as many as
+      // fit or one more or less: the last place decides.
+      const char c = text_bytes[rng() % text_bytes.size()];
+      const size_t run = rng() % 150 + 1;
+      piece.assign(rng() % 3 + 1, c);
+      str = random_text(rng, text_bytes, 20) + std::string(run, c) + random_text(rng, "b", 3);
+      copies = std::max<size_t>(run / piece.size() + rng() % 3, 2) - 1;
+    } else {
+      const size_t text_size = rng() % 200;
+      while (str.size() < text_size)
+        str.append(rng() % (round % 2 ? 12 : 40) + 1, text_bytes[rng() % text_bytes.size()]);
+      const bool runs_of_one_byte = round % 5 == 0;
+      piece = runs_of_one_byte
+                  ? std::string(rng() % 3, '?') + std::string(rng() % 20 + 9, "ab "[rng() % 3])
+                  : random_text(rng, piece_bytes, round % 3 == 1 ? 12 : 4);
+      copies = runs_of_one_byte ? rng() % 3 + 1 : rng() % 40 + 1;
+    }
     std::string pat = rng() % 4 == 0 ? "a" : "";
-    const bool runs_of_one_byte = round % 5 == 0;
-    const std::string piece =
-        runs_of_one_byte
-            ? std::string(rng() % 3, '?') + std::string(rng() % 20 + 9, "ab "[rng() % 3])
-            : random_text(rng, piece_bytes, round % 3 == 1 ? 12 : 4);
-    const size_t copies = runs_of_one_byte ? rng() % 3 + 1 : rng() % 40 + 1;
     const size_t broken_at = rng() % 4 == 0 ? rng() % copies : copies;
     for (size_t i = 0; i < copies; ++i) {
       pat += '*';
