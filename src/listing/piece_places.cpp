@@ -49,13 +49,16 @@ namespace {
 // run past `limit` is made from the last 16 bytes before it instead, and its
 // bits moved down to the bytes they stand for; bytes past `limit` hold
 // nothing. `limit` is at least 16 bytes after the text's start.
+uint32_t holding_16_inside(const char* at, __m128i fold, __m128i want) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, fold), want)));
+}
+
 uint32_t holding_16(const char* at, const char* limit, __m128i fold, __m128i want) {
+  if (limit - at >= 16) return holding_16_inside(at, fold, want);
   const char* const last_load = limit - 16;
-  const int shift = at > last_load ? static_cast<int>(at - last_load) : 0;
-  if (shift >= 16) return 0;
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - shift));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, fold), want))) >>
-         shift;
+  const int shift = static_cast<int>(at - last_load);
+  return shift >= 16 ? 0 : holding_16_inside(last_load, fold, want) >> shift;
 }
 
 bool same_byte(const piece_byte& a, const piece_byte& b) {
@@ -69,6 +72,8 @@ bool same_byte(const piece_byte& a, const piece_byte& b) {
 uint64_t piece_places::compute_word(const char* base, size_t places) const {
   if (limit_ - from_ < 16) return compute_word_plainly(base, places);
   const int blocks = static_cast<int>((places + 15) / 16);
+  // Every load of a word well before the end is whole.
+  const bool inside = limit_ - base >= 64 + 2 * 16;
   uint64_t bits = places == 64 ? all_places : (uint64_t{1} << places) - 1;
   for (size_t k = 0; k < count_ && bits != 0;) {
     const piece_byte& first = bytes_[k];
@@ -78,9 +83,16 @@ uint64_t piece_places::compute_word(const char* base, size_t places) const {
     // A literal after this one takes its bits from further on.
     const bool shared = k + 1 < count_ && same_byte(bytes_[k + 1], first);
     uint64_t hold = 0;
-    for (int block = 0; block < (shared ? 4 : blocks); ++block) {
-      hold |= static_cast<uint64_t>(holding_16(origin + 16 * block, limit_, fold, want))
-              << (16 * block);
+    if (inside) {
+      for (int block = 0; block < 4; ++block) {
+        hold |= static_cast<uint64_t>(holding_16_inside(origin + 16 * block, fold, want))
+                << (16 * block);
+      }
+    } else {
+      for (int block = 0; block < (shared ? 4 : blocks); ++block) {
+        hold |= static_cast<uint64_t>(holding_16(origin + 16 * block, limit_, fold, want))
+                << (16 * block);
+      }
     }
     bits &= hold;
     size_t j = k + 1;
