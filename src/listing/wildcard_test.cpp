@@ -259,6 +259,10 @@ TEST(Wildcard, MatchesCopiesOfOnePieceAndRunsOfOneByte) {
       {"* ?* ?* ?*", "x     ", false},
       {"*a?b*a?b*a?b*", "aab axxbazb", false},  // "?" inside the piece
       {"*a?b*a?b*a?b*", "aabaxbazb", true},
+      {"*  *", "a b c d  ", true},  // one piece of blanks, found on the map too
+      {"*  *", "a b c d ", false},
+      {"* ? *x", "a bc dx", false},
+      {"* ? *x", "a b c dx", true},
       {"*  *  *  *  *  *  *  *  *", "x" + std::string(16, ' '), true},  // the last of 16 places
       {"*  *  *  *  *  *  *  *  *", "x" + std::string(15, ' ') + "x", false},
       {blank_pairs_35 + "*", blanks70, true},  // across words of places
