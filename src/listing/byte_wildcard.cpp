@@ -287,13 +287,18 @@ void byte_wildcard::find_repeats(const std::vector<std::string_view>& texts) {
     if (cores_[i].size <= short_core) {
       while (j < cores_.size() && texts[j] == texts[i] && cores_[j].skip == cores_[i + 1].skip) ++j;
     }
-    if (j - i < min_repeats) {
+    // A short piece anchored on a blank, which every line holds by the
+    // dozen, is also better found on the map than tried at each blank.
+    const bool on_blanks =
+        cores_[i].size > 1 && cores_[i].size <= short_core && cores_[i].anchor_upper == ' ';
+    if (j - i < min_repeats && !on_blanks) {
       ++i;
       continue;
     }
+    if (j - i < min_repeats) j = i + 1;
     core& c = cores_[i];
     c.repeats = j - i;
-    c.repeat_skip = cores_[i + 1].skip;
+    c.repeat_skip = j - i > 1 ? cores_[i + 1].skip : 0;
     c.bytes_at = piece_bytes_.size();
     for (size_t k = 0; k < texts[i].size(); ++k) {
       if (texts[i][k] == '?') continue;

@@ -5,6 +5,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "listing/byte_holding.h"
 #endif
 
 namespace catlog {
@@ -45,21 +47,28 @@ uint64_t piece_places::compute_word_plainly(const char* base, size_t places) con
 
 namespace {
 
-// Which of the 16 bytes from `at` hold `byte`, as bits. A load that would
-// run past `limit` is made from the last 16 bytes before it instead, and its
-// bits moved down to the bytes they stand for; bytes past `limit` hold
-// nothing. `limit` is at least 16 bytes after the text's start.
-uint32_t holding_16_inside(const char* at, __m128i fold, __m128i want) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, fold), want)));
-}
+struct sse2 {
+  using vec = __m128i;
+  static constexpr size_t width = 16;
+  static vec set(char c) { return _mm_set1_epi8(c); }
+  static vec load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const vec*>(p)); }
+  static vec equal(vec a, vec b) { return _mm_cmpeq_epi8(a, b); }
+  static vec or_(vec a, vec b) { return _mm_or_si128(a, b); }
+  static uint32_t mask(vec a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
+};
 
-uint32_t holding_16(const char* at, const char* limit, __m128i fold, __m128i want) {
-  if (limit - at >= 16) return holding_16_inside(at, fold, want);
-  const char* const last_load = limit - 16;
-  const int shift = static_cast<int>(at - last_load);
-  return shift >= 16 ? 0 : holding_16_inside(last_load, fold, want) >> shift;
+using holding_function = uint64_t (*)(const char*, const char*, unsigned char, unsigned char);
+
+#if defined(CATLOG_AVX2_SCAN)
+// Whether the processor has AVX2, asked once.
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+
+holding_function holding_for(ptrdiff_t text_size) {
+  return has_avx2 && text_size >= 32 ? holding_64_avx2 : holding<sse2>;
 }
+#else
+holding_function holding_for(ptrdiff_t) { return holding<sse2>; }
+#endif
 
 bool same_byte(const piece_byte& a, const piece_byte& b) {
   return a.lower == b.lower && a.fold == b.fold;
@@ -67,37 +76,21 @@ bool same_byte(const piece_byte& a, const piece_byte& b) {
 
 }  // namespace
 
-// Sixteen places a compare. Literals of one byte one after another ("  ",
-// "aa") share their compares: the second is the first's bits moved down.
+// Literals of one byte one after another ("  ", "aa") share their compares:
+// the second is the first's bits moved down, with those of the bytes after
+// the word.
 uint64_t piece_places::compute_word(const char* base, size_t places) const {
   if (limit_ - from_ < 16) return compute_word_plainly(base, places);
-  const int blocks = static_cast<int>((places + 15) / 16);
-  // Every load of a word well before the end is whole.
-  const bool inside = limit_ - base >= 64 + 2 * 16;
+  const holding_function holding_64 = holding_for(limit_ - from_);
   uint64_t bits = places == 64 ? all_places : (uint64_t{1} << places) - 1;
   for (size_t k = 0; k < count_ && bits != 0;) {
     const piece_byte& first = bytes_[k];
-    const __m128i fold = _mm_set1_epi8(static_cast<char>(first.fold));
-    const __m128i want = _mm_set1_epi8(static_cast<char>(first.lower));
     const char* const origin = base + first.offset;
-    // A literal after this one takes its bits from further on.
-    const bool shared = k + 1 < count_ && same_byte(bytes_[k + 1], first);
-    uint64_t hold = 0;
-    if (inside) {
-      for (int block = 0; block < 4; ++block) {
-        hold |= static_cast<uint64_t>(holding_16_inside(origin + 16 * block, fold, want))
-                << (16 * block);
-      }
-    } else {
-      for (int block = 0; block < (shared ? 4 : blocks); ++block) {
-        hold |= static_cast<uint64_t>(holding_16(origin + 16 * block, limit_, fold, want))
-                << (16 * block);
-      }
-    }
+    const uint64_t hold = holding_64(origin, limit_, first.lower, first.fold);
     bits &= hold;
     size_t j = k + 1;
-    if (shared) {
-      const uint64_t after = holding_16(origin + 64, limit_, fold, want);
+    if (j < count_ && same_byte(bytes_[j], first)) {
+      const uint64_t after = holding<sse2, 16>(origin + 64, limit_, first.lower, first.fold);
       for (; j < count_ && same_byte(bytes_[j], first); ++j) {
         const size_t d = bytes_[j].offset - first.offset;
         bits &= (hold >> d) | (after << (64 - d));
@@ -176,7 +169,8 @@ const char* piece_places::place_copies(const char* pos, size_t copies, size_t fi
     size_t last = 64 * w + 63 - __builtin_clzll(taken);
     const size_t run = next_gap(last + 1) - last;
     if (run > step) {
-      const size_t more = std::min(copies, (run - 1) / step);
+      // A run longer than every copy left needs no division.
+      const size_t more = copies * step < run ? copies : (run - 1) / step;
       copies -= more;
       last += more * step;
       if (copies == 0) return from_ + last + size_;
