@@ -116,10 +116,12 @@ bool candidate_reader::find_candidate() {
   // There is one: the lines end after an LF.
   char* const lf = static_cast<char*>(std::memchr(base + (at - base), '\n', end - at));
   // Most lines hold only printable ASCII, which the block scan tells at once.
-  // It runs on past the line, so that the lines up to the next odd byte
-  // need no scan of their own when the filter takes many of them.
+  // Where every line is taken, it runs on past the line, so that the lines up
+  // to the next odd byte need no scan of their own; where the filter passes
+  // over most lines, that would scan the lines it passes over once more.
   if (!odd_known_ || base + odd_ < start) {
-    odd_ = line_filter::next_odd_byte(start, end) - base;
+    const bool every_line = filter_.kind() == line_filter::rule::every_line;
+    odd_ = line_filter::next_odd_byte(start, every_line ? end : lf) - base;
     odd_known_ = true;
   }
   const char* const odd = std::min<const char*>(base + odd_, lf);
