@@ -37,7 +37,9 @@ namespace catlog {
 // one short piece ("*  *  *  ...", "* ?* ?* ?...") is matched on a map of the
 // piece's places in the text (piece_places.h), taken greedily: each copy at
 // the first place at least its skip after the copy before, and through a run
-// of places in a row all the copies that fit at once. A longer piece of one
+// of places in a row all the copies that fit at once; a short piece of
+// blanks is found that way even alone, as lines hold blanks by the dozen and
+// trying each would cost a look per blank. A longer piece of one
 // byte repeated ("    ...") is found by a look at the last byte it would
 // need, which passes over as many places as the piece is long on a miss.
 class byte_wildcard {
