@@ -1,6 +1,7 @@
 #include "listing/piece_places.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -127,7 +128,7 @@ size_t piece_places::next_gap(size_t i) {
     if (64 * ++w >= places_) return places_;
     gaps = ~word(w);
   }
-  return std::min<size_t>(64 * w + __builtin_ctzll(gaps), places_);
+  return std::min<size_t>(64 * w + std::countr_zero(gaps), places_);
 }
 
 // Each copy takes the first place at least `step` (its size and the skip)
@@ -159,14 +160,13 @@ const char* piece_places::place_copies(const char* pos, size_t copies, size_t fi
     }
     // Most words give one place; a count costs a call where the processor
     // has no instruction for it.
-    const size_t n =
-        (taken & (taken - 1)) == 0 ? 1 : static_cast<size_t>(__builtin_popcountll(taken));
+    const size_t n = (taken & (taken - 1)) == 0 ? 1 : static_cast<size_t>(std::popcount(taken));
     if (n >= copies) {
       for (; copies > 1; --copies) taken &= taken - 1;
-      return from_ + 64 * w + __builtin_ctzll(taken) + size_;
+      return from_ + 64 * w + std::countr_zero(taken) + size_;
     }
     copies -= n;
-    size_t last = 64 * w + 63 - __builtin_clzll(taken);
+    size_t last = 64 * w + 63 - std::countl_zero(taken);
     const size_t run = next_gap(last + 1) - last;
     if (run > step) {
       // A run longer than every copy left needs no division.

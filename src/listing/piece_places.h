@@ -4,7 +4,6 @@
 // of one piece one after the other ("*  *  *  *...") and would otherwise
 // search for each copy in turn.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,9 +20,9 @@ struct piece_byte {
 
 // The places of a piece of `size` characters in [from, limit): the positions
 // p with p + size <= limit where every literal byte of the piece holds. Its
-// other characters ("?") accept any byte. Reads no byte outside
-// [from, limit). A piece is at most 16 characters long. Places are worked out a word of 64 at a
-// time as they are asked for.
+// other characters ("?") accept any byte. A piece is at most 16 characters
+// long. Reads no byte outside [from, limit). Places are worked out a word of
+// 64 at a time as they are asked for.
 class piece_places {
  public:
   piece_places(const piece_byte* bytes, size_t count, size_t size, const char* from,
