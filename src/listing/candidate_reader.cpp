@@ -116,15 +116,7 @@ bool candidate_reader::find_candidate() {
   // There is one: the lines end after an LF.
   char* const lf = static_cast<char*>(std::memchr(base + (at - base), '\n', end - at));
   // Most lines hold only printable ASCII, which the block scan tells at once.
-  // Where every line is taken, it runs on past the line, so that the lines up
-  // to the next odd byte need no scan of their own; where the filter passes
-  // over most lines, that would scan the lines it passes over once more.
-  if (!odd_known_ || base + odd_ < start) {
-    const bool every_line = filter_.kind() == line_filter::rule::every_line;
-    odd_ = line_filter::next_odd_byte(start, every_line ? end : lf) - base;
-    odd_known_ = true;
-  }
-  const char* const odd = std::min<const char*>(base + odd_, lf);
+  const char* const odd = line_filter::next_odd_byte(start, lf);
   line_ascii_ = odd == lf;
   if (!line_ascii_ && !plain_bytes(odd, lf)) {
     begin_ = start - base;
@@ -157,7 +149,6 @@ void candidate_reader::fill() {
   }
   std::memmove(buffer_.get(), buffer_.get() + begin_, tail);
   begin_ = lines_end_ = piece_ = text_end_ = 0;
-  odd_known_ = false;
   end_ = tail;
   int error = 0;
   const ptrdiff_t n = source_.read(buffer_.get() + end_, chunk_size_, error);

@@ -68,10 +68,6 @@ class candidate_reader {
   size_t piece_ = 0;
   size_t text_end_ = 0;
   bool line_ascii_ = false;  // every byte of the line is printable ASCII
-  // The first byte that is not printable ASCII from some line on among the
-  // whole lines read, or lines_end_; forgotten when the buffer moves.
-  size_t odd_ = 0;
-  bool odd_known_ = false;
   bool ascii_ = true;
   std::unique_ptr<replay_source> replay_;
   std::unique_ptr<line_reader> plain_;
