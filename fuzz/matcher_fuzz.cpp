@@ -1,11 +1,13 @@
 // The wildcard matcher against its plain recursive definitions: by characters
-// for every input, and by bytes for ASCII ones. The first two bytes give the
+// for every input, and by bytes for ASCII ones; the pattern also as three
+// copies between stars. The first two bytes give the
 // pattern's length; the pattern and then the text follow. Inputs need not be
 // UTF-8: invalid sequences are characters byte by byte.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "listing/char_wildcard.h"
@@ -30,5 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (catlog::patimat(pat, str) != (expected ? catlog::True_ : catlog::False_)) std::abort();
   const catlog::pattern_chars chars(pat);
   if (catlog::char_wildcard(chars).matches(str) != expected) std::abort();
+  // Copies of one piece after stars are matched apart from other pieces.
+  std::string copies;
+  for (int i = 0; i < 3; ++i) (copies += '*') += pat;
+  copies += '*';
+  if (catlog::wildcard(copies).matches(str) != catlog::reference_char_match(copies, str)) {
+    std::abort();
+  }
   return 0;
 }

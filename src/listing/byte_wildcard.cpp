@@ -175,13 +175,16 @@ byte_wildcard::byte_wildcard(std::string_view pattern) {
   tail_size_ = pat.size() - last_star - 1;
   tail_ = literals_of(pat, last_star + 1, tail_size_);
   min_length_ = head_size_ + tail_size_;
+  std::vector<std::string_view> texts;
   if (last_star > first_star) {
-    add_cores(std::string_view(pat).substr(first_star + 1, last_star - first_star - 1));
+    add_cores(std::string_view(pat).substr(first_star + 1, last_star - first_star - 1), texts);
   }
   for (core& c : cores_) {
     c.masks = masks_.data() + c.masks_at;
     c.hit = one << ((c.size - 1) % 64);
   }
+  count_rest();
+  find_repeats(texts);
   find_letter_runs();
 }
 
@@ -196,7 +199,7 @@ std::vector<byte_wildcard::literal> byte_wildcard::literals_of(const std::string
 }
 
 // `middle` is what lies between the first and the last star.
-void byte_wildcard::add_cores(std::string_view middle) {
+void byte_wildcard::add_cores(std::string_view middle, std::vector<std::string_view>& texts) {
   size_t skip = 0;
   for (size_t start = 0; start <= middle.size();) {
     const size_t star = std::min(middle.find('*', start), middle.size());
@@ -207,7 +210,8 @@ void byte_wildcard::add_cores(std::string_view middle) {
       skip += piece.size();
     } else {
       const size_t last = piece.find_last_not_of('?');
-      add_core(piece.substr(first, last - first + 1), skip + first);
+      texts.push_back(piece.substr(first, last - first + 1));
+      add_core(texts.back(), skip + first);
       skip = piece.size() - 1 - last;
     }
     start = star + 1;
@@ -221,6 +225,7 @@ void byte_wildcard::add_core(std::string_view text, size_t skip) {
   c.skip = skip;
   c.size = text.size();
   choose_anchor(c, text);
+  c.uniform = c.size > short_core && text.find_first_not_of(text[0]) == std::string_view::npos;
   // One character needs no scan: finding its byte is the whole search.
   if (c.size > 1) add_masks(c, text);
   cores_.push_back(c);
@@ -260,10 +265,57 @@ void byte_wildcard::add_masks(core& c, std::string_view text) {
   }
 }
 
+void byte_wildcard::count_rest() {
+  size_t rest = final_skip_;
+  for (size_t i = cores_.size(); i-- > 0;) {
+    cores_[i].rest = rest;
+    rest += cores_[i].skip + cores_[i].size;
+  }
+}
+
+piece_byte byte_wildcard::byte_of(char upper) {
+  const bool letter = is_ascii_letter(upper);
+  return {0, static_cast<unsigned char>(ascii_lower(upper)),
+          static_cast<unsigned char>(letter ? 0x20 : 0)};
+}
+
+// Copies of one core after the first share its text and their skip; the
+// first may have a skip of its own.
+void byte_wildcard::find_repeats(const std::vector<std::string_view>& texts) {
+  for (size_t i = 0; i < cores_.size();) {
+    size_t j = i + 1;
+    if (cores_[i].size <= short_core) {
+      while (j < cores_.size() && texts[j] == texts[i] && cores_[j].skip == cores_[i + 1].skip) ++j;
+    }
+    // A short piece anchored on a blank, which every line holds by the
+    // dozen, is also better found on the map than tried at each blank.
+    const bool on_blanks =
+        cores_[i].size > 1 && cores_[i].size <= short_core && cores_[i].anchor_upper == ' ';
+    if (j - i < min_repeats && !on_blanks) {
+      ++i;
+      continue;
+    }
+    if (j - i < min_repeats) j = i + 1;
+    core& c = cores_[i];
+    c.repeats = j - i;
+    c.repeat_skip = j - i > 1 ? cores_[i + 1].skip : 0;
+    c.bytes_at = piece_bytes_.size();
+    for (size_t k = 0; k < texts[i].size(); ++k) {
+      if (texts[i][k] == '?') continue;
+      piece_byte b = byte_of(texts[i][k]);
+      b.offset = k;
+      piece_bytes_.push_back(b);
+    }
+    c.bytes_count = piece_bytes_.size() - c.bytes_at;
+    for (size_t k = i; k < j; ++k) cores_[k].repeated = true;
+    i = j;
+  }
+}
+
 void byte_wildcard::find_letter_runs() {
   for (size_t i = 1; i < cores_.size();) {
     size_t j = i;
-    while (j < cores_.size() && cores_[j].size == 1) ++j;
+    while (j < cores_.size() && cores_[j].size == 1 && !cores_[j].repeated) ++j;
     if (j - i >= min_letters_run) {
       cores_[i].letters_run = j - i;
       cores_[i].letters_at = letters_.size();
@@ -311,6 +363,9 @@ const char* byte_wildcard::find_core(const core& c, const char* from, const char
     }
     return nullptr;
   }
+  if (c.uniform) {
+    return find_byte_run(from, stop, c.size, byte_of(c.anchor_upper));
+  }
   switch (c.words) {
     case 1:
       return scan<1>(plan, c.words, anchors, from, stop, near);
@@ -344,26 +399,40 @@ bool byte_wildcard::matches(std::string_view text) const {
   const char* stop = end - tail_size_;
   for (size_t i = 0; i < cores_.size(); ++i) {
     const core& c = cores_[i];
-    if (c.letters_run > 0) {
-      pos = match_letters(c, pos, stop);
+    // Each core must end where the cores after it still fit, and the first
+    // place of each is its only chance: past that room the match fails.
+    if (static_cast<size_t>(stop - pos) < c.skip + c.size + c.rest) return false;
+    if (c.repeats > 0) {
+      i += c.repeats - 1;
+      pos = match_repeats(c, pos, stop - cores_[i].rest);
       if (!pos) return false;
-      i += c.letters_run - 1;
       continue;
     }
-    if (static_cast<size_t>(stop - pos) < c.skip + c.size) return false;
+    if (c.letters_run > 0) {
+      i += c.letters_run - 1;
+      pos = match_letters(c, pos, stop - cores_[i].rest);
+      if (!pos) return false;
+      continue;
+    }
+    const char* const limit = stop - c.rest;
     pos += c.skip;
     // With many stars the next piece often lies just ahead: a look there
     // costs less than any call. The first piece has no reason to lie near
     // the start.
-    const char* after = i > 0 && c.words <= 1 ? find_near(c, pos, stop) : nullptr;
+    const char* after = i > 0 && c.words <= 1 && !c.uniform ? find_near(c, pos, limit) : nullptr;
     if (!after) {
-      const char* at = find_core(c, pos, stop, i > 0);
+      const char* at = find_core(c, pos, limit, i > 0);
       if (!at) return false;
       after = at + c.size;
     }
     pos = after;
   }
   return static_cast<size_t>(stop - pos) >= final_skip_;
+}
+
+const char* byte_wildcard::match_repeats(const core& c, const char* pos, const char* stop) const {
+  piece_places places(piece_bytes_.data() + c.bytes_at, c.bytes_count, c.size, pos, stop);
+  return places.place_copies(pos, c.repeats, c.skip, c.repeat_skip);
 }
 
 // "*a*b?*c*...": one pass over the text that takes each next letter as it

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/piece_places.h"
+
 namespace catlog {
 
 // A pattern prepared once for matching many texts, with the results of the
@@ -27,7 +29,19 @@ namespace catlog {
 // memchr), a longer one by a bit-parallel (shift-and) scan in which a "?"
 // accepts every byte and which jumps with memchr to the rarest literal byte
 // whenever no partial match is under way. Runs of one-character pieces are
-// matched in one pass.
+// matched in one pass. A piece that must end so early that the pieces after
+// it cannot fit fails at once, so no piece is sought beyond the room the
+// rest of the pattern leaves.
+//
+// What a hostile pattern is made of gets paths of its own. A run of copies of
+// one short piece ("*  *  *  ...", "* ?* ?* ?...") is matched on a map of the
+// piece's places in the text (piece_places.h), taken greedily: each copy at
+// the first place at least its skip after the copy before, and through a run
+// of places in a row all the copies that fit at once; a short piece of
+// blanks is found that way even alone, as lines hold blanks by the dozen and
+// trying each would cost a look per blank. A longer piece of one
+// byte repeated ("    ...") is found by a look at the last byte it would
+// need, which passes over as many places as the piece is long on a miss.
 class byte_wildcard {
  public:
   explicit byte_wildcard(std::string_view pattern);
@@ -60,6 +74,19 @@ class byte_wildcard {
     // ("*a*b?*c*..."): how many there are and where they start in letters_.
     size_t letters_run = 0;
     size_t letters_at = 0;
+    // Characters the cores after it and the final "?" need.
+    size_t rest = 0;
+    // On the first core of a run of copies of one short core: how many there
+    // are, the skip of each after the first, and the literal bytes of the core
+    // in piece_bytes_. `repeated` marks every core of such a run.
+    size_t repeats = 0;
+    size_t repeat_skip = 0;
+    size_t bytes_at = 0;
+    size_t bytes_count = 0;
+    bool repeated = false;
+    // A core of one literal byte repeated, longer than a short core, is
+    // found as a run of that byte.
+    bool uniform = false;
   };
   // A one-character core in a run: its letter, upper case, and its skip.
   struct letter {
@@ -68,14 +95,19 @@ class byte_wildcard {
   };
   // Runs of at least this many one-character cores are matched in one pass.
   static constexpr size_t min_letters_run = 4;
+  // Runs of at least this many copies of one short core are matched on a
+  // map of its places.
+  static constexpr size_t min_repeats = 3;
 
   // Building: the literals of pat[begin, begin + size), the cores between
   // the first and the last star, and the runs of one-character cores.
   static std::vector<literal> literals_of(const std::string& pat, size_t begin, size_t size);
-  void add_cores(std::string_view middle);
+  void add_cores(std::string_view middle, std::vector<std::string_view>& texts);
   void add_core(std::string_view text, size_t skip);
   static void choose_anchor(core& c, std::string_view text);
   void add_masks(core& c, std::string_view text);
+  void count_rest();
+  void find_repeats(const std::vector<std::string_view>& texts);
   void find_letter_runs();
 
   // Matching.
@@ -84,6 +116,8 @@ class byte_wildcard {
   const char* find_core(const core& c, const char* from, const char* stop, bool near) const;
   const char* find_near(const core& c, const char* pos, const char* stop) const;
   const char* match_letters(const core& c, const char* pos, const char* stop) const;
+  const char* match_repeats(const core& c, const char* pos, const char* stop) const;
+  static piece_byte byte_of(char upper);
 
   bool has_star_ = false;
   size_t min_length_ = 0;  // characters other than "*"
@@ -93,6 +127,7 @@ class byte_wildcard {
   std::vector<literal> tail_;
   std::vector<core> cores_;
   std::vector<letter> letters_;
+  std::vector<piece_byte> piece_bytes_;
   size_t final_skip_ = 0;  // "?" after the last core's last literal
   // Bit j of the mask of byte b for a core: its character j accepts b.
   std::vector<uint64_t> masks_;

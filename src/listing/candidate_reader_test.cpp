@@ -138,6 +138,14 @@ std::vector<candidate_case> tricky_cases() {
       {"letters beside the case bit", "*@[*", "`{\r\n@[\r\n", {"@[\n"}},
       {"a pattern without literals", "?*", "a\r\n\r\nb\r\r\n", {"a\n", "\n", "b\r\n"}},
       {"a tab is no line end", "*a\tb*", "a\tb\r\nab\r\n", {"a\tb\n"}},
+      {"a needle of blanks lets every line through",
+       "*  *",
+       "a  b\r\nab\r\n\xC3\xA9  \r\n  \r\nx\x01  \r\nc  d\r\n\xC3\xA9 \r\ne  \r\n",
+       {"a  b\n", "\xC3\xA9  \n", "  \n", "x\x01  \n", "c  d\n", "e  \n"}},
+      {"lines before and after bytes beyond ASCII, every line a candidate",
+       "*?a*",
+       "ba\r\nca\r\n\xC3\xA9\r\nda\r\nx\x01\r\nea\r\n\xC3\xA9\x61\r\nfa\r\n",
+       {"ba\n", "ca\n", "da\n", "ea\n", "\xC3\xA9\x61\n", "fa\n"}},
   };
 }
 
@@ -281,6 +289,30 @@ TEST(LineFilter, FindsTheFirstEventAsAPlainLookWould) {
       ASSERT_EQ(filter.next_event(begin, begin + size) - begin, static_cast<ptrdiff_t>(expected))
           << pattern << " in " << ::testing::PrintToString(text.substr(0, size));
     }
+  }
+}
+
+// Blanks pad every list line, so a needle of blanks alone would stop the scan
+// at every line: the filter then lets every line through. A needle with
+// anything else in it is still looked for.
+TEST(LineFilter, LetsEveryLineThroughForANeedleOfBlanks) {
+  struct kind_case {
+    const char* pattern;
+    line_filter::rule kind;
+    const char* needle;
+  };
+  const kind_case cases[] = {
+      {"*  *  *  *", line_filter::rule::every_line, ""},
+      {"* ?* ?*", line_filter::rule::every_line, ""},
+      {"*????   *", line_filter::rule::every_line, ""},
+      {"*a  *", line_filter::rule::needle, "a  "},
+      {"*  *Beatles*", line_filter::rule::needle, "beatles"},
+      {"*?*", line_filter::rule::every_line, ""},
+  };
+  for (const kind_case& c : cases) {
+    const line_filter filter(c.pattern);
+    EXPECT_EQ(filter.kind(), c.kind) << c.pattern;
+    EXPECT_EQ(filter.needle(), c.needle) << c.pattern;
   }
 }
 

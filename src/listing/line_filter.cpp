@@ -67,7 +67,6 @@ line_filter::line_filter(std::string_view pattern) : non_ascii_(pattern) {
   }
   if (runs.back().empty()) runs.pop_back();
   if (runs.empty()) return;
-  kind_ = rule::needle;
   probe_choice best;
   for (const std::string& run : runs) {
     const probe_choice choice = choose_probes(run);
@@ -77,6 +76,14 @@ line_filter::line_filter(std::string_view pattern) : non_ascii_(pattern) {
       best = choice;
     }
   }
+  // Every list line pads its name with blanks: a needle of blanks alone is
+  // in nearly every line, and a scan for it would stop at each and pass over
+  // none.
+  if (needle_.find_first_not_of(' ') == std::string::npos) {
+    needle_.clear();
+    return;
+  }
+  kind_ = rule::needle;
   for (int i = 0; i < 2; ++i) {
     probe_offset_[i] = best.offsets[i];
     const char c = needle_[best.offsets[i]];

@@ -30,7 +30,8 @@ class line_filter {
   explicit line_filter(std::string_view pattern);
 
   enum class rule {
-    every_line,      // the pattern names no character a byte could stand for
+    every_line,      // the pattern names no character a byte could stand for, or its
+                     //   best needle is only blanks, which nearly every line holds
     non_ascii_only,  // a character no ASCII one matches: ASCII lines never match
     needle,          // printable ASCII lines must hold needle()
   };

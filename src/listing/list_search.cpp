@@ -1,5 +1,6 @@
 #include "listing/list_search.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -42,6 +43,19 @@ void put_found_line(text_writer& out, std::string_view line) {
   out.put('\n');
 }
 
+// The same for an ASCII line, which takes a column a byte and can hold a
+// line end only as its last byte (text_file.h): no look at its characters.
+void put_found_ascii_line(text_writer& out, std::string_view line) {
+  const size_t kept = std::min(line.size(), found_width);
+  std::string_view text = line.substr(0, kept);
+  const bool line_end = !text.empty() && text.back() == '\n';
+  if (line_end) text.remove_suffix(1);
+  out.put_in_line(text);
+  if (line_end) out.put('\n');
+  out.fill(' ', found_width - kept);
+  out.put('\n');
+}
+
 }  // namespace
 
 bool search_list(std::string_view list, int32_t maxfinds, std::string_view searchstring,
@@ -65,8 +79,13 @@ bool search_list(std::string_view list, int32_t maxfinds, std::string_view searc
     std::string_view line;
     // Lines come non-empty: the reader stops at an empty text.
     for (int32_t counter = maxfinds; counter > 0 && reader.next(line);) {
-      if (line[0] == '*' || !pattern.matches(line, reader.ascii())) continue;
-      put_found_line(out, line);
+      const bool ascii = reader.ascii();
+      if (line[0] == '*' || !pattern.matches(line, ascii)) continue;
+      if (ascii) {
+        put_found_ascii_line(out, line);
+      } else {
+        put_found_line(out, line);
+      }
       --counter;
     }
     read_error = reader.error();

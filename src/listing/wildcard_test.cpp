@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -216,6 +217,115 @@ TEST(Wildcard, ManyStarsAgainstLongLinesFinish) {
   expect_all("*a*a*a*a*a*a*a*a*a*a*a*a*b", with_b, true, "b at the end");
   expect_all(many_stars + "*?", as, true, "enough a's");
   expect_all(many_stars, std::string(19, 'a') + "\n", false, "too few a's");
+}
+
+// Copies of one piece one after another, as a hostile request sends them, and
+// long pieces of one byte: each case where the greedy placing of copies or the
+// search for a run of a byte could slip, each held to the definition too.
+TEST(Wildcard, MatchesCopiesOfOnePieceAndRunsOfOneByte) {
+  const std::string blanks70(70, ' ');
+  const std::string blanks63 = std::string(63, ' ') + "x" + std::string(8, ' ');
+  std::string blank_pairs_35;
+  for (int i = 0; i < 35; ++i) blank_pairs_35 += "*  ";
+  const std::string b10 = std::string(10, 'b');
+  struct string_case {
+    std::string pat;
+    std::string str;
+    bool expected;
+  };
+  const string_case cases[] = {
+      {"*aa*aa*", "aaa", false},  // places overlap: the second copy
+      {"*aa*aa*", "aaaa", true},  //   starts after the first ends
+      {"*aa*aa*aa*", "aaaaa", false},
+      {"*aa*aa*aa*", "aaaaaa", true},
+      {"*a?*a?*a?*", "aaaaaa", true},  // a skip after each copy
+      {"*a?*a?*a?*", "aaaaa", false},  //   the last one's included
+      {"*?a*?a*?a*", "aaaaa", false},  // and before each
+      {"*?a*?a*?a*", "aaaaaa", true},
+      {"*Ab*aB*AB*", "xabyABzaB", true},  // letter case
+      {"*Ab*aB*AB*", "xabyAB", false},
+      {"*ab*ab*cd*ab*ab*", "abababcdab", false},  // a run broken by another piece
+      {"*ab*ab*cd*ab*ab*", "ababcdabab", true},
+      {"*ab*ab*cd*ab*ab*", "abcdababab", false},
+      {"*a*a*a*b", "aaab", true},  // the rest of the pattern must fit after
+      {"*a*a*a*b", "aab", false},
+      {"*a*a*a*ab", "aaab", false},
+      {"*  *  *  ", "x      ", true},  // near the end, and anchored there
+      {"*  *  *  ", "x     ", false},
+      {"*  *  *  ", "x  x  x  ", true},
+      {"* ?* ?* ?*", "x x x x", true},  // sparse places, each taken
+      {"* ?* ?* ?*", "x x x ", false},
+      {"* ?* ?* ?*", "xx      ", true},  // and a run of places in a row
+      {"* ?* ?* ?*", "x     ", false},
+      {"*a?b*a?b*a?b*", "aab axxbazb", false},  // "?" inside the piece
+      {"*a?b*a?b*a?b*", "aabaxbazb", true},
+      {"*  *", "a b c d  ", true},  // one piece of blanks, found on the map too
+      {"*  *", "a b c d ", false},
+      {"* ? *x", "a bc dx", false},
+      {"* ? *x", "a b c dx", true},
+      {"*  *  *  *  *  *  *  *  *", "x" + std::string(16, ' '), true},  // the last of 16 places
+      {"*  *  *  *  *  *  *  *  *", "x" + std::string(15, ' ') + "x", false},
+      {blank_pairs_35 + "*", blanks70, true},  // across words of places
+      {blank_pairs_35 + "  *", blanks70, false},
+      {blank_pairs_35 + "*", blanks63, true},
+      {blank_pairs_35 + "  *", blanks63, false},
+      {"*?????" + b10 + "*", "aaaaa" + b10, true},  // a run of one byte
+      {"*?????" + b10 + "*", "aaaaa" + b10.substr(1), false},
+      {"*?????" + b10 + "*", "abbbbbbbbbxbbbbbBBBBB", true},
+      {"*?????" + b10 + "*", "bbbbbbbbbbbbbb", false},
+      {"*" + b10 + "*" + b10 + "*", "bbbbbbbbbx" + std::string(19, 'b'), false},
+      {"*" + b10 + "*" + b10 + "*", "bbbbbbbbbx" + std::string(20, 'b'), true},
+      {"*" + b10 + "x", "bbbbbbbbb" + b10 + "x", true},
+  };
+  for (const string_case& c : cases) {
+    EXPECT_EQ(reference_match(c.pat, c.str), c.expected)
+        << "reference: " << c.pat << " / " << c.str;
+    expect_all(c.pat, c.str, c.expected, c.pat.c_str());
+  }
+}
+
+// Texts of long runs of few bytes, and patterns of many copies of one short
+// piece (with "?" before, inside or after it), now and then broken by another
+// piece, or long pieces of one byte: the places of a piece are close
+// together, in runs, and cross the words they are worked out in.
+TEST(Wildcard, AgreesWithTheDefinitionOnRepeatedPieces) {
+  constexpr std::string_view text_bytes = "aaAA  b";
+  constexpr std::string_view piece_bytes = "aA b??";
+  std::mt19937 rng(1215);
+  agreement answers;
+  for (int round = 0; round < 20000; ++round) {
+    std::string str;
+    std::string piece;
+    size_t copies = 0;
+    if (round % 4 == 3) {
+      // Copies of a piece of one byte against a run of that byte, as many as
+      // fit or one more or less: the last place decides.
+      const char c = text_bytes[rng() % text_bytes.size()];
+      const size_t run = rng() % 150 + 1;
+      piece.assign(rng() % 3 + 1, c);
+      str = random_text(rng, text_bytes, 20) + std::string(run, c) + random_text(rng, "b", 3);
+      copies = std::max<size_t>(run / piece.size() + rng() % 3, 2) - 1;
+    } else {
+      const size_t text_size = rng() % 200;
+      while (str.size() < text_size)
+        str.append(rng() % (round % 2 ? 12 : 40) + 1, text_bytes[rng() % text_bytes.size()]);
+      const bool runs_of_one_byte = round % 5 == 0;
+      piece = runs_of_one_byte
+                  ? std::string(rng() % 3, '?') + std::string(rng() % 20 + 9, "ab "[rng() % 3])
+                  : random_text(rng, piece_bytes, round % 3 == 1 ? 12 : 4);
+      copies = runs_of_one_byte ? rng() % 3 + 1 : rng() % 40 + 1;
+    }
+    std::string pat = rng() % 4 == 0 ? "a" : "";
+    const size_t broken_at = rng() % 4 == 0 ? rng() % copies : copies;
+    for (size_t i = 0; i < copies; ++i) {
+      pat += '*';
+      pat += i == broken_at ? random_text(rng, piece_bytes, 3) : piece;
+    }
+    if (rng() % 2) pat += '*';
+    if (rng() % 4 == 0) pat += "?";
+    answers.check(pat, str, reference_match(pat, str));
+    if (HasFatalFailure()) return;
+  }
 }
 
 // Names as people write them. \u escapes are UTF-8 in these literals.

@@ -144,9 +144,7 @@ void text_writer::put(std::string_view text) {
   }
 }
 
-void text_writer::put(char c) { put(std::string_view(&c, 1)); }
-
-void text_writer::fill(char c, size_t count) {
+void text_writer::fill_in_parts(char c, size_t count) {
   while (count > 0) {
     reserve(1);
     size_t n = std::min(count, capacity_ - used_);

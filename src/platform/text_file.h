@@ -20,6 +20,7 @@
 // - a last line without a line end is still yielded.
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -75,9 +76,24 @@ class text_writer {
   text_writer& operator=(const text_writer&) = delete;
 
   void put(std::string_view text);
-  void put(char c);
+  void put(char c) {
+    reserve(2);
+    if (c == '\n') buffer_[used_++] = '\r';
+    buffer_[used_++] = c;
+  }
+  // Writes `text`, which holds no LF, as it is: the same as put() for a
+  // caller that knows there is no line end to look for.
+  void put_in_line(std::string_view text) {
+    if (capacity_ - used_ < text.size()) return put(text);
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
   // Writes `count` copies of `c` (c is never a line end).
-  void fill(char c, size_t count);
+  void fill(char c, size_t count) {
+    if (capacity_ - used_ < count) return fill_in_parts(c, count);
+    std::memset(buffer_.get() + used_, c, count);
+    used_ += count;
+  }
 
   // Flushes the buffer; returns false (with error()) when any write failed.
   bool finish();
@@ -85,6 +101,7 @@ class text_writer {
 
  private:
   void flush();
+  void fill_in_parts(char c, size_t count);
   void reserve(size_t n) {
     if (capacity_ - used_ < n) flush();
   }
