@@ -9,9 +9,8 @@
 #include "text/match_chars.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-
 #include "listing/event_scan.h"
+#include "listing/vector_ops.h"
 #endif
 
 namespace catlog {
@@ -103,23 +102,6 @@ bool line_filter::needle_at(const char* at) const {
 }
 
 #if defined(__SSE2__)
-
-namespace {
-
-struct sse2 {
-  using vec = __m128i;
-  static constexpr size_t width = 16;
-  static vec set(char c) { return _mm_set1_epi8(c); }
-  static vec load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const vec*>(p)); }
-  static vec less(vec a, vec b) { return _mm_cmplt_epi8(a, b); }
-  static vec equal(vec a, vec b) { return _mm_cmpeq_epi8(a, b); }
-  static vec or_(vec a, vec b) { return _mm_or_si128(a, b); }
-  static vec and_(vec a, vec b) { return _mm_and_si128(a, b); }
-  static vec and_not(vec a, vec b) { return _mm_andnot_si128(a, b); }
-  static uint32_t mask(vec a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
-};
-
-}  // namespace
 
 #if defined(CATLOG_AVX2_SCAN)
 // Whether the processor has AVX2, asked once.

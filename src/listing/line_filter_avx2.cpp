@@ -2,28 +2,10 @@
 
 #if defined(__AVX2__)
 
-#include <immintrin.h>
-
 #include "listing/event_scan.h"
+#include "listing/vector_ops.h"
 
 namespace catlog {
-
-namespace {
-
-struct avx2 {
-  using vec = __m256i;
-  static constexpr size_t width = 32;
-  static vec set(char c) { return _mm256_set1_epi8(c); }
-  static vec load(const char* p) { return _mm256_loadu_si256(reinterpret_cast<const vec*>(p)); }
-  static vec less(vec a, vec b) { return _mm256_cmpgt_epi8(b, a); }
-  static vec equal(vec a, vec b) { return _mm256_cmpeq_epi8(a, b); }
-  static vec or_(vec a, vec b) { return _mm256_or_si256(a, b); }
-  static vec and_(vec a, vec b) { return _mm256_and_si256(a, b); }
-  static vec and_not(vec a, vec b) { return _mm256_andnot_si256(a, b); }
-  static uint32_t mask(vec a) { return static_cast<uint32_t>(_mm256_movemask_epi8(a)); }
-};
-
-}  // namespace
 
 const char* scan_events_avx2(const event_scan& s, const char* from, const char* end) {
   return scan_events<avx2>(s, from, end);

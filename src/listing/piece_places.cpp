@@ -5,9 +5,8 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-
 #include "listing/byte_holding.h"
+#include "listing/vector_ops.h"
 #endif
 
 namespace catlog {
@@ -47,16 +46,6 @@ uint64_t piece_places::compute_word_plainly(const char* base, size_t places) con
 #if defined(__SSE2__)
 
 namespace {
-
-struct sse2 {
-  using vec = __m128i;
-  static constexpr size_t width = 16;
-  static vec set(char c) { return _mm_set1_epi8(c); }
-  static vec load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const vec*>(p)); }
-  static vec equal(vec a, vec b) { return _mm_cmpeq_epi8(a, b); }
-  static vec or_(vec a, vec b) { return _mm_or_si128(a, b); }
-  static uint32_t mask(vec a) { return static_cast<uint32_t>(_mm_movemask_epi8(a)); }
-};
 
 using holding_function = uint64_t (*)(const char*, const char*, unsigned char, unsigned char);
 
