@@ -42,6 +42,13 @@ int open_unnamed_file(const char* dir, unsigned mode);
 // with errno set.
 bool name_unnamed_file(int fd, const char* path);
 
+// Starts writing what `fd`, a regular file, holds to its disk, without
+// waiting for it. A file that replaces an older one then finds little left
+// to write at the rename, where a file system may write all of it at once
+// (ext4 does, so that a crash cannot leave an empty file in its place).
+// Nothing where the host has no such call.
+void start_writeback(int fd);
+
 // Whether `path` is a symbolic link of the kernel's own that leads to what an
 // open descriptor or a process holds (on Linux, any link that lies on a proc
 // file system: /proc/self/fd/N, which /dev/stdout and /dev/fd/N lead to).

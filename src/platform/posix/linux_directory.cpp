@@ -105,6 +105,11 @@ bool name_unnamed_file(int fd, const char* path) {
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
 }
 
+void start_writeback(int fd) {
+  // A failure only leaves the writing to the kernel's own time.
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool is_kernel_link(const char* path) {
   // The link itself, not what it leads to, is asked about: its own
   // descriptor is one opened with O_PATH and O_NOFOLLOW.

@@ -69,6 +69,8 @@ bool name_unnamed_file(int, const char*) {
   return false;
 }
 
+void start_writeback(int) {}
+
 // Elsewhere /dev/fd/N is a device node or a file system of its own, not a
 // link: its type alone decides how it is written.
 bool is_kernel_link(const char*) { return false; }

@@ -21,6 +21,9 @@ namespace catlog {
 
 namespace {
 
+// How much of a temporary is written between starts of its writeback.
+constexpr size_t writeback_step = size_t{16} << 20;
+
 std::string directory_of(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -247,6 +250,13 @@ bool posix_output_file::write(const char* data, size_t size, int& error) {
     }
     data += n;
     size -= static_cast<size_t>(n);
+    unsent_ += static_cast<size_t>(n);
+  }
+  // A temporary is written to disk as it grows, rather than all at once when
+  // it replaces the older file (host_directory.h).
+  if (unsent_ >= writeback_step && (unnamed_ || !temp_path_.empty())) {
+    start_writeback(fd_);
+    unsent_ = 0;
   }
   return true;
 }

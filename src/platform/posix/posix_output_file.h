@@ -71,6 +71,7 @@ class posix_output_file final : public output_file {
   std::string temp_path_;  // the temporary's name, while it has one
   int slot_;               // where a signal finds the temporary's name, or -1
   bool unnamed_ = false;   // an unnamed temporary, to be named on commit
+  size_t unsent_ = 0;      // bytes written since the last start_writeback
 };
 
 }  // namespace catlog
