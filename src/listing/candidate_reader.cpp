@@ -8,7 +8,7 @@
 #include "platform/ascii.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "listing/vector_ops.h"
 #endif
 
 namespace catlog {
@@ -32,15 +32,14 @@ bool plain_bytes_from(const char* start, const char* lf) {
 // The same, 16 bytes a step: a line beyond ASCII is checked whole. It reads
 // up to 16 bytes past `lf`, which the buffer's padding allows.
 bool plain_bytes(const char* start, const char* lf) {
-  const __m128i nul = _mm_setzero_si128();
-  const __m128i end_of_text = _mm_set1_epi8(ctrl_z);
-  const __m128i cr_byte = _mm_set1_epi8(cr);
-  for (const char* p = start; p < lf; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i odd =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, end_of_text)),
-                     _mm_cmpeq_epi8(v, cr_byte));
-    if (_mm_movemask_epi8(odd) != 0 && !plain_bytes_from(p, std::min(p + 16, lf))) return false;
+  const sse2::vec nul = sse2::set('\0');
+  const sse2::vec end_of_text = sse2::set(ctrl_z);
+  const sse2::vec cr_byte = sse2::set(cr);
+  for (const char* p = start; p < lf; p += sse2::width) {
+    const sse2::vec v = sse2::load(p);
+    const sse2::vec odd = sse2::or_(sse2::or_(sse2::equal(v, nul), sse2::equal(v, end_of_text)),
+                                    sse2::equal(v, cr_byte));
+    if (sse2::mask(odd) != 0 && !plain_bytes_from(p, std::min(p + sse2::width, lf))) return false;
   }
   return true;
 }

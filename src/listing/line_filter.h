@@ -55,7 +55,6 @@ class line_filter {
   bool admits_non_ascii(const char* from, const char* end) const {
     return non_ascii_.admits(from, end);
   }
-  const non_ascii_rule& non_ascii() const { return non_ascii_; }
 
   // How many bytes past the end of the text next_event may read.
   static constexpr size_t padding = 64;

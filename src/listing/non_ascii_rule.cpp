@@ -11,7 +11,7 @@
 #include "text/unicode.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "listing/vector_ops.h"
 #endif
 
 namespace catlog {
@@ -79,29 +79,28 @@ bool non_ascii_rule::witness_at(const char* at, const char* end) const {
   return c.valid && std::binary_search(witnesses_.begin(), witnesses_.end(), c.code);
 }
 
+bool non_ascii_rule::scan_each_byte(const char* from, const char* end) const {
+  for (const char* at = from; at < end; ++at) {
+    if (is_first_byte_[static_cast<unsigned char>(*at)] && witness_at(at, end)) return true;
+  }
+  return false;
+}
+
 #if defined(__SSE2__)
 
 bool non_ascii_rule::scan_bytes(const char* from, const char* end) const {
-  if (first_bytes_.size() > max_scanned_bytes) {
-    for (const char* at = from; at < end; ++at) {
-      if (is_first_byte_[static_cast<unsigned char>(*at)] && witness_at(at, end)) return true;
-    }
-    return false;
-  }
+  if (first_bytes_.size() > max_scanned_bytes) return scan_each_byte(from, end);
   // Unused places repeat the first byte: the compare is the same for all.
-  __m128i wanted[max_scanned_bytes];
+  sse2::vec wanted[max_scanned_bytes];
   for (size_t i = 0; i < max_scanned_bytes; ++i) {
-    const unsigned char b = first_bytes_[i < first_bytes_.size() ? i : 0];
-    wanted[i] = _mm_set1_epi8(static_cast<char>(b));
+    wanted[i] = sse2::set(static_cast<char>(first_bytes_[i < first_bytes_.size() ? i : 0]));
   }
-  for (const char* p = from; p < end; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_cmpeq_epi8(v, wanted[0]);
-    for (size_t i = 1; i < max_scanned_bytes; ++i) {
-      hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, wanted[i]));
-    }
-    for (uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(hits)); bits != 0;
-         bits &= bits - 1) {
+  for (const char* p = from; p < end; p += sse2::width) {
+    const sse2::vec v = sse2::load(p);
+    sse2::vec hits = sse2::equal(v, wanted[0]);
+    for (size_t i = 1; i < max_scanned_bytes; ++i)
+      hits = sse2::or_(hits, sse2::equal(v, wanted[i]));
+    for (uint32_t bits = sse2::mask(hits); bits != 0; bits &= bits - 1) {
       const char* const at = p + __builtin_ctz(bits);
       if (at >= end) return false;
       if (witness_at(at, end)) return true;
@@ -113,10 +112,7 @@ bool non_ascii_rule::scan_bytes(const char* from, const char* end) const {
 #else
 
 bool non_ascii_rule::scan_bytes(const char* from, const char* end) const {
-  for (const char* at = from; at < end; ++at) {
-    if (is_first_byte_[static_cast<unsigned char>(*at)] && witness_at(at, end)) return true;
-  }
-  return false;
+  return scan_each_byte(from, end);
 }
 
 #endif

@@ -35,6 +35,7 @@ class non_ascii_rule {
  private:
   bool witness_at(const char* at, const char* end) const;
   bool scan_bytes(const char* from, const char* end) const;
+  bool scan_each_byte(const char* from, const char* end) const;
 
   std::vector<char32_t> witnesses_;
   // The first bytes of the witnesses' UTF-8, each once.

@@ -1,5 +1,6 @@
 #include "listing/song_lines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <exception>
@@ -19,6 +20,8 @@ namespace {
 // cache misses.
 constexpr size_t prefetch_distance = 8;
 
+size_t block_count(size_t songs) { return (songs + songs_per_block - 1) / songs_per_block; }
+
 // Formats songs[begin, end) into `text`; returns the sum of their sizes.
 uint64_t format_block(std::span<song* const> songs, size_t begin, size_t end, int64_t width,
                       std::string& text) {
@@ -36,7 +39,8 @@ uint64_t format_block(std::span<song* const> songs, size_t begin, size_t end, in
 // Blocks formatted by helper threads, handed to the caller's thread in order.
 // Helper t of n formats blocks t, t + n, t + 2n, ... while the caller only
 // hands them on: the writing costs as much as the formatting, so the caller
-// is busy enough. Block b goes to slot b % slots, which is free once block
+// is busy enough. Without helpers, or for one that could not start, the
+// caller formats the blocks itself. Block b goes to slot b % slots, which is free once block
 // b - slots has been taken, so each helper runs at most a round or two ahead
 // of the caller.
 class block_pipeline {
@@ -45,7 +49,7 @@ class block_pipeline {
       : songs_(songs),
         width_(width),
         helpers_(helpers),
-        blocks_((songs.size() + songs_per_block - 1) / songs_per_block),
+        blocks_(block_count(songs.size())),
         slots_(2 * helpers) {}
 
   uint64_t run(const std::function<void(std::string_view)>& take) {
@@ -63,7 +67,7 @@ class block_pipeline {
     std::string own;
     try {
       for (size_t b = 0; b < blocks_; ++b) {
-        if (b % helpers_ >= started) {
+        if (started == 0 || b % helpers_ >= started) {
           total += format_block(songs_, first_song(b), first_song(b + 1), width_, own);
           take(own);
         } else {
@@ -170,20 +174,8 @@ void append_song_line(std::string& text, const song& s, int64_t width) {
 uint64_t format_song_lines(std::span<song* const> songs, int64_t width, unsigned threads,
                            const std::function<void(std::string_view block)>& take) {
   // Helpers pay only when each has a few blocks to format.
-  const size_t blocks = (songs.size() + songs_per_block - 1) / songs_per_block;
-  const size_t helpers = threads > 1 ? std::min<size_t>(threads, blocks / 4) : 0;
-  if (helpers == 0) {
-    std::string text;
-    uint64_t total = 0;
-    for (size_t b = 0; b < blocks; ++b) {
-      const size_t end = std::min(songs.size(), (b + 1) * songs_per_block);
-      total += format_block(songs, b * songs_per_block, end, width, text);
-      take(text);
-    }
-    return total;
-  }
-  block_pipeline pipeline(songs, width, helpers);
-  return pipeline.run(take);
+  const size_t helpers = threads > 1 ? std::min<size_t>(threads, block_count(songs.size()) / 4) : 0;
+  return block_pipeline(songs, width, helpers).run(take);
 }
 
 }  // namespace catlog
