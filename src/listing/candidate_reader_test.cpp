@@ -219,6 +219,9 @@ TEST(CandidateReader, PassesOverLinesBeyondAsciiThatCannotMatch) {
       {"*i*", "\u0130", true},              // İ decomposes to I and a dot
       {"*\uac01*", "\uac00\u11a8", true},   // 가 and a final consonant compose to 각
       {"*\uac01*", "\uac00", false},
+      // A lone acute, which a line can hold only as a character of its own.
+      {"*\u0301*", "\u0301 alone", true},
+      {"*\u0301*", "\u00f6", false},
       {"*\xff"
        "j*",
        "\xff\u0135", true},

@@ -18,7 +18,9 @@ namespace catlog {
 
 namespace {
 
-// The block scan compares each block with this many bytes at most.
+// The block scan compares each block with this many first bytes at most. A
+// set of witnesses that begins with more makes no rule; none does in Unicode
+// 15, where a literal's chosen set begins with 8 at most.
 constexpr size_t max_scanned_bytes = 8;
 
 // How many lines hold one of `witnesses`, roughly, as an order: a set
@@ -67,6 +69,7 @@ non_ascii_rule::non_ascii_rule(std::string_view pattern) {
     is_first_byte_[first] = true;
     first_bytes_.push_back(first);
   }
+  if (first_bytes_.size() > max_scanned_bytes) *this = non_ascii_rule();
 }
 
 bool non_ascii_rule::admits(const char* from, const char* end) const {
@@ -79,17 +82,9 @@ bool non_ascii_rule::witness_at(const char* at, const char* end) const {
   return c.valid && std::binary_search(witnesses_.begin(), witnesses_.end(), c.code);
 }
 
-bool non_ascii_rule::scan_each_byte(const char* from, const char* end) const {
-  for (const char* at = from; at < end; ++at) {
-    if (is_first_byte_[static_cast<unsigned char>(*at)] && witness_at(at, end)) return true;
-  }
-  return false;
-}
-
 #if defined(__SSE2__)
 
 bool non_ascii_rule::scan_bytes(const char* from, const char* end) const {
-  if (first_bytes_.size() > max_scanned_bytes) return scan_each_byte(from, end);
   // Unused places repeat the first byte: the compare is the same for all.
   sse2::vec wanted[max_scanned_bytes];
   for (size_t i = 0; i < max_scanned_bytes; ++i) {
@@ -112,7 +107,10 @@ bool non_ascii_rule::scan_bytes(const char* from, const char* end) const {
 #else
 
 bool non_ascii_rule::scan_bytes(const char* from, const char* end) const {
-  return scan_each_byte(from, end);
+  for (const char* at = from; at < end; ++at) {
+    if (is_first_byte_[static_cast<unsigned char>(*at)] && witness_at(at, end)) return true;
+  }
+  return false;
 }
 
 #endif

@@ -22,6 +22,7 @@ namespace catlog {
 class non_ascii_rule {
  public:
   explicit non_ascii_rule(std::string_view pattern);
+  non_ascii_rule() = default;  // no rule
 
   // False when there is no rule: every line is to be looked at.
   bool active() const { return !witnesses_.empty(); }
@@ -35,7 +36,6 @@ class non_ascii_rule {
  private:
   bool witness_at(const char* at, const char* end) const;
   bool scan_bytes(const char* from, const char* end) const;
-  bool scan_each_byte(const char* from, const char* end) const;
 
   std::vector<char32_t> witnesses_;
   // The first bytes of the witnesses' UTF-8, each once.
