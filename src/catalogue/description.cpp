@@ -27,8 +27,8 @@ constexpr char end_of_text = 26;
 // the two are the same songs.
 class title_index {
  public:
-  title_index(std::span<song* const> songs, description_stats& stats, unsigned threads)
-      : songs_(songs), stats_(stats), entries_(songs.size()) {
+  title_index(std::span<song* const> songs, unsigned threads)
+      : songs_(songs), entries_(songs.size()) {
     split_work(songs.size(), threads, [&](size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
         // The songs are in title order, scattered over memory: asking ahead
@@ -67,23 +67,36 @@ class title_index {
     return npos;
   }
 
-  // Gives `description` to the songs titled `key` from `first` (find) on,
-  // unless an earlier line did. Returns false when memory for the copy ran
-  // out.
-  bool describe(size_t first, std::string_view key, std::string_view description, arena& memory) {
+  // Gives `description` to the first song titled `key`, at `first` (find),
+  // unless an earlier line did; give_rest then gives it to the others.
+  // Returns false when memory for the copy ran out; `given` tells whether
+  // this line's description was given.
+  bool describe_first(size_t first, std::string_view description, arena& memory, bool& given) {
     // Every song of a title gets its description from the same line, so the
     // first one tells whether an earlier line matched.
-    if (first == npos || songs_[first]->has_description()) return true;
+    given = first != npos && !songs_[first]->has_description();
+    if (!given) return true;
     const char* copy = memory.copy(description);
     if (!copy) return false;
-    const title_prefix prefix(key);
-    uint64_t comparisons = 0;
-    for (size_t i = first;
-         i < entries_.size() && compare(key, prefix, entries_[i], comparisons) == 0; ++i) {
-      if (is_key(entries_[i], key)) songs_[i]->description = {copy, description.size()};
-    }
-    stats_.comparisons += comparisons;
+    songs_[first]->description = {copy, description.size()};
     return true;
+  }
+
+  // Gives the description of the song at `first` to the other songs titled
+  // `key` after it. Lines with different keys touch different songs, so
+  // several threads may do this for different lines at once.
+  void give_rest(size_t first, std::string_view key, uint64_t& comparisons) const {
+    const title_prefix prefix(key);
+    const std::string_view description = songs_[first]->description;
+    for (size_t i = first + 1;
+         i < entries_.size() && compare(key, prefix, entries_[i], comparisons) == 0; ++i) {
+      if (is_key(entries_[i], key)) songs_[i]->description = description;
+    }
+  }
+
+  // Asks the cache for the song describe_first(first, ...) will read.
+  void prefetch(size_t first) const {
+    if (first != npos) __builtin_prefetch(songs_[first]);
   }
 
   static constexpr size_t npos = static_cast<size_t>(-1);
@@ -111,7 +124,6 @@ class title_index {
   static constexpr size_t block = 64;
 
   std::span<song* const> songs_;
-  description_stats& stats_;
   std::vector<entry> entries_;
   std::vector<title_prefix> samples_;
 };
@@ -142,12 +154,28 @@ class line_batch {
           comparisons += counted;
         },
         min_lines_per_thread);
-    stats.comparisons += comparisons;
+    given_.clear();
     for (size_t i = 0; i < lines_.size(); ++i) {
+      // The songs of the lines ahead lie scattered over memory: asking for
+      // them now overlaps their cache misses with this line's work.
+      if (i + describe_ahead < lines_.size()) titles.prefetch(firsts_[i + describe_ahead]);
       const line& l = lines_[i];
       const std::string_view description(text_.data() + l.at + l.key_size, l.description_size);
-      if (!titles.describe(firsts_[i], key(l), description, memory)) return false;
+      bool given = false;
+      if (!titles.describe_first(firsts_[i], description, memory, given)) return false;
+      if (given) given_.push_back(i);
     }
+    split_work(
+        given_.size(), threads,
+        [&](size_t begin, size_t end) {
+          uint64_t counted = 0;
+          for (size_t g = begin; g < end; ++g) {
+            titles.give_rest(firsts_[given_[g]], key(lines_[given_[g]]), counted);
+          }
+          comparisons += counted;
+        },
+        min_lines_per_thread);
+    stats.comparisons += comparisons;
     lines_.clear();
     text_.clear();
     return true;
@@ -167,10 +195,13 @@ class line_batch {
   // A lookup costs far more than a song's share of the other work, so a
   // thread pays for fewer of them.
   static constexpr size_t min_lines_per_thread = 1 << 11;
+  // How many lines ahead the descriptions ask for their songs.
+  static constexpr size_t describe_ahead = 8;
 
   std::string text_;
   std::vector<line> lines_;
   std::vector<size_t> firsts_;
+  std::vector<size_t> given_;  // lines whose description was given
 };
 
 }  // namespace
@@ -190,7 +221,7 @@ scan_outcome attach_descriptions(std::span<song* const> songs, arena& memory, fi
     con.err(configuration_failure(fs, file.error()));
     return scan_outcome::failed;
   }
-  title_index titles(songs, *stats, threads);
+  title_index titles(songs, threads);
   line_batch batch;
   const auto look_up = [&] {
     if (batch.look_up(titles, memory, *stats, threads)) return true;
