@@ -256,14 +256,17 @@ TEST(DescriptionLookup, ManyLinesAndSongsKeepTheirDescriptionsOnAnyThreads) {
     titles.push_back(std::to_string(i) + ".mp");
     titles.push_back(std::to_string(i) + ".mp3x");
     titles.push_back(std::to_string(count + i) + ".mp3");
+    // A second song of the title, which the sort puts next to the first.
+    titles.push_back(std::to_string(i) + ".mp3");
   }
   for (const unsigned threads : {1u, 3u}) {
     attach_result r = attach(fs, titles, static_cast<size_t>(-1), threads);
     ASSERT_EQ(r.outcome, scan_outcome::complete);
     for (size_t i = 0; i < titles.size(); ++i) {
       const std::optional<std::string> want =
-          i % 4 == 0 ? std::optional<std::string>("first " + std::to_string(i / 4) + "\n")
-                     : std::nullopt;
+          i % 5 == 0 || i % 5 == 4
+              ? std::optional<std::string>("first " + std::to_string(i / 5) + "\n")
+              : std::nullopt;
       ASSERT_EQ(r.descriptions[i], want) << titles[i] << " on " << threads << " threads";
     }
   }
