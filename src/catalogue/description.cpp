@@ -129,8 +129,9 @@ class title_index {
 };
 
 // Lines of the file read ahead and looked up together: finding a key's songs
-// only reads the index, so the threads share that, while the descriptions
-// are given in line order, where the first line of a title wins.
+// only reads the index, so the threads share that; the first song of each
+// title is described in line order, where the first line of a title wins,
+// and the title's other songs on the threads again.
 class line_batch {
  public:
   // Keeps a copy of the line's key and description; true once the batch is

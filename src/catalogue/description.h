@@ -48,8 +48,9 @@ struct description_stats {
 // Sets the description of every song of `songs`, which are in title order
 // (sort_listing_in_order, sort.h), from the file `dos_path` (rules above),
 // copying each description once into `memory`; up to `threads` threads
-// prepare the titles for the search. Returns complete, or failed after a
-// report (the file's errors above, or "Out of memory!").
+// prepare the titles, look the lines up and give the descriptions. Returns
+// complete, or failed after a report (the file's errors above, or "Out of
+// memory!").
 scan_outcome attach_descriptions(std::span<song* const> songs, arena& memory, file_system& fs,
                                  console& con, std::string_view dos_path,
                                  description_stats* stats = nullptr, unsigned threads = 1);

@@ -26,8 +26,6 @@ class non_ascii_rule {
 
   // False when there is no rule: every line is to be looked at.
   bool active() const { return !witnesses_.empty(); }
-  // The code points one of which a line must hold; empty without a rule.
-  const std::vector<char32_t>& witnesses() const { return witnesses_; }
 
   // Whether [from, end) holds a witness, or there is no rule. Bytes up to
   // `end` + 16 may be read (and are ignored).

@@ -40,9 +40,9 @@ uint64_t format_block(std::span<song* const> songs, size_t begin, size_t end, in
 // Helper t of n formats blocks t, t + n, t + 2n, ... while the caller only
 // hands them on: the writing costs as much as the formatting, so the caller
 // is busy enough. Without helpers, or for one that could not start, the
-// caller formats the blocks itself. Block b goes to slot b % slots, which is free once block
-// b - slots has been taken, so each helper runs at most a round or two ahead
-// of the caller.
+// caller formats the blocks itself. Block b goes to slot b % slots, which is
+// free once block b - slots has been taken, so each helper runs at most a
+// round or two ahead of the caller.
 class block_pipeline {
  public:
   block_pipeline(std::span<song* const> songs, int64_t width, size_t helpers)
